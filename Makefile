@@ -1,0 +1,38 @@
+# Tarvo: `make run` sets the machine up, builds and starts the program; `make test` sets it up,
+# builds and runs every test.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+
+.PHONY: setup build run test unit web-test e2e bench clean
+
+setup:
+	bash tools/setup.sh
+
+$(BUILD)/build.ninja $(BUILD)/Makefile:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+build: setup $(BUILD)/Makefile
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	$(BUILD)/tarvo
+
+# Native unit tests (no display).
+unit: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# Page logic in Node.
+web-test: setup
+	node --test tests/web/
+
+# The real program under a virtual display, driven through WebKitWebDriver.
+e2e: build
+	bash tools/with-display.sh node --test --test-concurrency=4 tests/e2e/
+
+test: build
+	$(MAKE) --no-print-directory unit
+	$(MAKE) --no-print-directory web-test
+	$(MAKE) --no-print-directory e2e
+
+clean:
+	rm -rf $(BUILD) desktop/app

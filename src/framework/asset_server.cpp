@@ -1,0 +1,80 @@
+#include "framework/asset_server.h"
+
+#include <libsoup/soup.h>
+
+#include <future>
+#include <thread>
+
+namespace fw {
+
+struct AssetServer::Impl {
+  const AssetTable& table;
+  GMainContext* context = nullptr;
+  GMainLoop* loop = nullptr;
+  SoupServer* server = nullptr;
+  std::thread thread;
+
+  explicit Impl(const AssetTable& t) : table(t) {}
+
+  static void handle(SoupServer*, SoupServerMessage* msg, const char*, GHashTable*, gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    // The raw path, still percent-encoded: the table's resolution does its own decoding.
+    const char* path = g_uri_get_path(soup_server_message_get_uri(msg));
+    auto asset = self->table.serve(path ? path : "/");
+    if (!asset) {
+      soup_server_message_set_status(msg, SOUP_STATUS_NOT_FOUND, nullptr);
+      return;
+    }
+    auto* headers = soup_server_message_get_response_headers(msg);
+    soup_message_headers_replace(headers, "Cache-Control", "no-cache");
+    auto* bytes = new std::vector<std::uint8_t>(std::move(asset->bytes));
+    GBytes* body = g_bytes_new_with_free_func(bytes->data(), bytes->size(),
+                                              [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); }, bytes);
+    soup_server_message_set_status(msg, SOUP_STATUS_OK, nullptr);
+    soup_message_headers_set_content_type(headers, asset->content_type.c_str(), nullptr);
+    soup_message_body_append_bytes(soup_server_message_get_response_body(msg), body);
+    g_bytes_unref(body);
+  }
+
+  void run(unsigned port, std::promise<std::string>& bound) {
+    g_main_context_push_thread_default(context);
+    server = soup_server_new("server-header", "Tarvo", nullptr);
+    soup_server_add_handler(server, nullptr, &Impl::handle, this, nullptr);
+    GError* error = nullptr;
+    if (!soup_server_listen_local(server, port, static_cast<SoupServerListenOptions>(0), &error)) {
+      bound.set_value(error ? error->message : "cannot listen");
+      if (error) g_error_free(error);
+      g_main_context_pop_thread_default(context);
+      return;
+    }
+    bound.set_value("");
+    g_main_loop_run(loop);
+    g_main_context_pop_thread_default(context);
+  }
+};
+
+AssetServer::AssetServer(const AssetTable& table) : impl_(std::make_unique<Impl>(table)) {
+  impl_->context = g_main_context_new();
+  impl_->loop = g_main_loop_new(impl_->context, FALSE);
+}
+
+AssetServer::~AssetServer() {
+  if (impl_->thread.joinable()) {
+    g_main_loop_quit(impl_->loop);
+    impl_->thread.join();
+  }
+  if (impl_->server) g_object_unref(impl_->server);
+  g_main_loop_unref(impl_->loop);
+  g_main_context_unref(impl_->context);
+}
+
+std::string AssetServer::start(unsigned port) {
+  std::promise<std::string> bound;
+  auto result = bound.get_future();
+  impl_->thread = std::thread([this, port, &bound] { impl_->run(port, bound); });
+  std::string error = result.get();
+  if (!error.empty()) impl_->thread.join();
+  return error;
+}
+
+}  // namespace fw

@@ -1,0 +1,59 @@
+#include "framework/main_thread.h"
+
+#include <glib.h>
+
+#include <thread>
+
+namespace fw {
+namespace {
+
+std::thread::id g_main_id;
+
+// Owns a queued step; the step runs at most once, and a step destroyed unrun tells its waiter.
+struct QueuedStep {
+  std::function<void()> step;
+  std::shared_ptr<std::promise<void>> done;
+  bool ran = false;
+  ~QueuedStep() {
+    if (done && !ran) done->set_exception(std::make_exception_ptr(ClosedChannel()));
+  }
+};
+
+gboolean run_queued(gpointer data) {
+  auto* q = static_cast<QueuedStep*>(data);
+  q->ran = true;
+  try {
+    q->step();
+    if (q->done) q->done->set_value();
+  } catch (...) {
+    if (q->done) q->done->set_exception(std::current_exception());
+  }
+  return G_SOURCE_REMOVE;
+}
+
+void destroy_queued(gpointer data) { delete static_cast<QueuedStep*>(data); }
+
+void queue(QueuedStep* q) {
+  g_main_context_invoke_full(g_main_context_default(), G_PRIORITY_DEFAULT, run_queued, q, destroy_queued);
+}
+
+}  // namespace
+
+void mark_main_thread() { g_main_id = std::this_thread::get_id(); }
+
+bool on_main_thread() { return std::this_thread::get_id() == g_main_id; }
+
+void post_to_main(std::function<void()> step) {
+  queue(new QueuedStep{std::move(step), nullptr});
+}
+
+namespace detail {
+void run_on_main_blocking(std::function<void()> step) {
+  auto done = std::make_shared<std::promise<void>>();
+  auto future = done->get_future();
+  queue(new QueuedStep{std::move(step), done});
+  future.get();
+}
+}  // namespace detail
+
+}  // namespace fw

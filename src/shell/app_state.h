@@ -1,0 +1,95 @@
+// The shell's one shared state: what it knows of its windows, tabs and staged files.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace shell {
+
+// A file waiting for a page: on disk (read when fetched) or already in memory.
+struct OnDisk {
+  std::string path;
+};
+struct InMemory {
+  std::string name;
+  std::string dir;
+  std::shared_ptr<const std::vector<std::uint8_t>> bytes;
+};
+using PendingFile = std::variant<OnDisk, InMemory>;
+
+struct TabRecord {
+  std::string window_label;
+  std::vector<PendingFile> pending_files;
+  std::string name;
+  std::string title;
+  // Native menu model of the page (kept as its JSON text) and its item state, by item id.
+  std::map<std::string, std::string> menu_items;
+  std::optional<std::string> menu;
+  bool ready = false;
+  bool doc = false;
+  bool dirty = false;
+  bool shield = false;
+};
+
+struct WindowRecord {
+  std::vector<std::string> order;
+  std::string active_tab;
+  bool close_confirmed = false;
+};
+
+// A value guarded by its own mutex; `with` holds the lock only for the given step.
+template <class T>
+class Guarded {
+ public:
+  template <class F>
+  auto with(F&& step) {
+    std::lock_guard lock(mutex_);
+    return step(value_);
+  }
+  std::mutex& mutex() { return mutex_; }
+  T& unsafe_value() { return value_; }  // only while mutex() is held by the caller
+
+ private:
+  std::mutex mutex_;
+  T value_{};
+};
+
+// The queue of second-launch files and the started flag share one lock.
+struct LaunchQueue {
+  std::vector<std::string> pending_open;
+  bool started = false;
+};
+
+struct AppState {
+  Guarded<LaunchQueue> launch;
+  Guarded<std::optional<std::string>> current_window;
+  Guarded<std::string> lang;
+  Guarded<std::uint64_t> label_counter;
+  // Lock order where both are held: windows first, then tabs.
+  Guarded<std::map<std::string, WindowRecord>> windows;
+  Guarded<std::map<std::string, TabRecord>> tabs;
+  Guarded<std::map<std::string, PendingFile>> staged;
+
+  // Holds both record maps for one step, in the one permitted order.
+  template <class F>
+  auto with_windows_and_tabs(F&& step) {
+    std::lock_guard w(windows.mutex());
+    std::lock_guard t(tabs.mutex());
+    return step(windows.unsafe_value(), tabs.unsafe_value());
+  }
+
+  // "w" or "t" followed by the next value of the shared counter.
+  std::string next_label(const std::string& prefix);
+};
+
+// The name a tab shows for its first pending file: a path's last component when it is valid
+// UTF-8, an in-memory file's own name.
+std::string pending_file_name(const PendingFile& file);
+
+}  // namespace shell

@@ -1,0 +1,47 @@
+// Commands whose features have not landed yet: they are matched, and answer that they are not
+// available, so every page call settles.
+#include "shell/commands/args.h"
+#include "shell/commands/bodies.h"
+
+namespace shell::cmd {
+
+namespace {
+[[noreturn]] void not_available(const fw::IpcCall& call) {
+  throw CommandError(call.command + ": not available in this version");
+}
+}  // namespace
+
+void app_info(Shell&, fw::IpcCall& call) { not_available(call); }
+void doc_state(Shell&, fw::IpcCall& call) { not_available(call); }
+void take_open_files(Shell&, fw::IpcCall& call) { not_available(call); }
+void read_open_file(Shell&, fw::IpcCall& call) { not_available(call); }
+void system_fonts(Shell&, fw::IpcCall& call) { not_available(call); }
+void reveal(Shell&, fw::IpcCall& call) { not_available(call); }
+void win_control(Shell&, fw::IpcCall& call) { not_available(call); }
+void print_page(Shell&, fw::IpcCall& call) { not_available(call); }
+void tab_select(Shell&, fw::IpcCall& call) { not_available(call); }
+void sync_scroll(Shell&, fw::IpcCall& call) { not_available(call); }
+void menu_set(Shell&, fw::IpcCall& call) { not_available(call); }
+void menu_state(Shell&, fw::IpcCall& call) { not_available(call); }
+void font_bytes(Shell&, fw::IpcCall& call) { not_available(call); }
+void stage_file(Shell&, fw::IpcCall& call) { not_available(call); }
+void pick_files(Shell&, fw::IpcCall& call) { not_available(call); }
+void save_file(Shell&, fw::IpcCall& call) { not_available(call); }
+void install_update(Shell&, fw::IpcCall& call) { not_available(call); }
+void new_window(Shell&, fw::IpcCall& call) { not_available(call); }
+void tab_new(Shell&, fw::IpcCall& call) { not_available(call); }
+void tab_close(Shell&, fw::IpcCall& call) { not_available(call); }
+void tab_move(Shell&, fw::IpcCall& call) { not_available(call); }
+void tab_detach(Shell&, fw::IpcCall& call) { not_available(call); }
+void tab_to_window(Shell&, fw::IpcCall& call) { not_available(call); }
+void drag_ghost(Shell&, fw::IpcCall& call) { not_available(call); }
+void mip_info(Shell&, fw::IpcCall& call) { not_available(call); }
+void mip_config(Shell&, fw::IpcCall& call) { not_available(call); }
+void mip_signout(Shell&, fw::IpcCall& call) { not_available(call); }
+void mip_open(Shell&, fw::IpcCall& call) { not_available(call); }
+void mip_data(Shell&, fw::IpcCall& call) { not_available(call); }
+void mip_save(Shell&, fw::IpcCall& call) { not_available(call); }
+void mip_close(Shell&, fw::IpcCall& call) { not_available(call); }
+void mip_shield(Shell&, fw::IpcCall& call) { not_available(call); }
+
+}  // namespace shell::cmd

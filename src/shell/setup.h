@@ -1,0 +1,21 @@
+// Start-up and exit of the shell: the first window, the hand-over of early second launches, and
+// the clean-up of temporary files.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "shell/shell.h"
+
+namespace shell {
+
+// The files among the process arguments that the program opens.
+std::vector<std::string> command_line_files(const std::vector<std::string>& args, const std::string& cwd);
+
+void on_setup(Shell& shell, const std::vector<std::string>& args, const std::string& cwd);
+void on_exit(Shell& shell);
+
+// The protection helper's temporary folder, removed at start and at exit.
+std::string mip_tmp_dir();
+
+}  // namespace shell

@@ -1,0 +1,157 @@
+// Starts the real program through WebKitWebDriver and drives its tab web views.
+//
+// Each program runs in a D-Bus session of its own (so the single-instance service never hands a
+// test's files to another test's program), with its own page port and its own XDG folders.
+// The display is the one `tools/with-display.sh` started (`make e2e`).
+import { spawn, execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import WebDriver from 'webdriver';
+
+export const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+export const tarvoBinary = path.join(root, 'build/tarvo');
+
+/** A TCP port nobody listens on right now. */
+export function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.unref();
+    server.on('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+/** Polls `probe` until it answers something truthy, or fails after `timeout` ms. */
+export async function waitFor(probe, { timeout = 15000, interval = 100, what = 'condition' } = {}) {
+  const end = Date.now() + timeout;
+  let last;
+  for (;;) {
+    try {
+      last = await probe();
+      if (last) return last;
+    } catch (err) {
+      last = err;
+    }
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what} (last: ${last})`);
+    await sleep(interval);
+  }
+}
+
+async function driverReady(port) {
+  const res = await fetch(`http://127.0.0.1:${port}/status`);
+  return res.ok;
+}
+
+/** Process ids of the program started for `pagePort` (found by its environment). */
+export function programPids(pagePort) {
+  const pids = [];
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      if (fs.readlinkSync(`/proc/${entry}/exe`) !== tarvoBinary) continue;
+      const env = fs.readFileSync(`/proc/${entry}/environ`, 'latin1').split('\0');
+      if (env.includes(`TARVO_PORT=${pagePort}`)) pids.push(Number(entry));
+    } catch {
+      // gone or not ours
+    }
+  }
+  return pids;
+}
+
+/** X11 ids of the shown windows of a process. */
+export function x11Windows(pid) {
+  try {
+    return execFileSync('xdotool', ['search', '--onlyvisible', '--pid', String(pid), '--name', '.'], { encoding: 'utf8' })
+      .split('\n').filter(Boolean);
+  } catch {
+    return [];
+  }
+}
+
+/**
+ * Starts the program with `args` (extra command-line arguments such as files) and opens an
+ * automation session. `env` adds to the environment. Answers an object with the WebDriver
+ * `client`, the page `port`, `pid`, `home` (its private XDG root) and helpers.
+ */
+export async function startTarvo({ args = [], env = {}, cwd = root } = {}) {
+  const port = await freePort();
+  const driverPort = await freePort();
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'tarvo-e2e-'));
+  const childEnv = {
+    ...process.env,
+    TARVO_PORT: String(port),
+    XDG_DATA_HOME: path.join(home, 'data'),
+    XDG_CONFIG_HOME: path.join(home, 'config'),
+    XDG_CACHE_HOME: path.join(home, 'cache'),
+    ...env,
+  };
+  const driver = spawn('dbus-run-session', ['--', 'WebKitWebDriver', `--port=${driverPort}`], {
+    env: childEnv, cwd, stdio: ['ignore', 'ignore', 'pipe'], detached: true,
+  });
+  let driverLog = '';
+  driver.stderr.on('data', (d) => { driverLog += d; });
+  await waitFor(() => driverReady(driverPort), { what: 'WebKitWebDriver' });
+
+  const client = await WebDriver.newSession({
+    hostname: '127.0.0.1',
+    port: driverPort,
+    logLevel: 'silent',
+    connectionRetryCount: 0,
+    capabilities: {
+      'webkitgtk:browserOptions': { binary: tarvoBinary, args: ['--automation', ...args] },
+    },
+  });
+  const pid = await waitFor(() => programPids(port)[0], { what: 'the program process' });
+
+  const tarvo = {
+    client, port, pid, home, driver,
+    get driverLog() { return driverLog; },
+    /** Runs `fn` (a function, serialised) in the current tab with `args`; answers its result. */
+    exec: (fn, ...fnArgs) => client.executeScript(`return (${fn}).apply(null, arguments)`, fnArgs),
+    /** Like exec, but `fn` may return a promise. */
+    execAsync: (fn, ...fnArgs) => client.executeAsyncScript(
+      `const done = arguments[arguments.length - 1];
+       Promise.resolve((${fn}).apply(null, Array.prototype.slice.call(arguments, 0, -1)))
+         .then((v) => done({ ok: true, v }), (e) => done({ ok: false, e: String(e && e.message || e) }));`,
+      fnArgs,
+    ).then((r) => {
+      if (!r.ok) throw new Error(r.e);
+      return r.v;
+    }),
+    /** Switches to the tab web view whose page satisfies `probe` (run in each page). */
+    async switchToTab(probe, ...probeArgs) {
+      return waitFor(async () => {
+        for (const handle of await client.getWindowHandles()) {
+          await client.switchToWindow(handle);
+          if (await tarvo.exec(probe, ...probeArgs)) return handle;
+        }
+        return null;
+      }, { what: 'a matching tab' });
+    },
+    /** Whether the program still runs. */
+    alive: () => programPids(port).length > 0,
+    async close() {
+      try { await client.deleteSession(); } catch { /* the program may be gone already */ }
+      for (const p of programPids(port)) {
+        try { process.kill(p, 'SIGTERM'); } catch { /* gone */ }
+      }
+      try { process.kill(-driver.pid, 'SIGTERM'); } catch { /* gone */ }
+      fs.rmSync(home, { recursive: true, force: true });
+    },
+  };
+  return tarvo;
+}
+
+/** Fetches `urlPath` from a program's page server: status, headers and body text. */
+export async function fetchPage(port, urlPath) {
+  const res = await fetch(`http://localhost:${port}${urlPath}`);
+  return { status: res.status, headers: res.headers, body: Buffer.from(await res.arrayBuffer()) };
+}
