@@ -11,6 +11,7 @@
 #include "shell/commands/dispatch.h"
 #include "shell/config.h"
 #include "shell/setup.h"
+#include "shell/windows/window_events.h"
 #include "shell/windows/windows.h"
 
 extern "C" const std::uint8_t tarvo_assets_pack[];
@@ -60,25 +61,14 @@ int main(int argc, char** argv) {
     shell_ptr.reset(new shell::Shell{state, app->windows(), "http://localhost:" + std::to_string(port) + "/index.html",
                                      fw::embedded_text("src/shell/bridge.js")});
     app->windows().set_events({
-        [](const std::string& window) { state.current_window.with([&](auto& w) { w = window; }); },
-        nullptr,
-        [](const std::string& window) {
-          state.with_windows_and_tabs([&](auto& windows, auto& tabs) {
-            auto it = windows.find(window);
-            if (it == windows.end()) return;
-            for (const auto& id : it->second.order) tabs.erase(id);
-            windows.erase(it);
-          });
-          state.current_window.with([&](auto& w) {
-            if (w == window) w.reset();
-          });
-        },
+        [](const std::string& w) { shell::on_window_event(*shell_ptr, w, shell::WindowEvent::Focused); },
+        [](const std::string& w) { return shell::on_window_event(*shell_ptr, w, shell::WindowEvent::CloseRequested); },
+        [](const std::string& w) { shell::on_window_event(*shell_ptr, w, shell::WindowEvent::Destroyed); },
     });
     shell::on_setup(*shell_ptr, args, cwd);
   };
   options.on_second_launch = [](const std::vector<std::string>& args, const std::string& cwd) {
-    auto files = shell::command_line_files(args, cwd);
-    if (shell_ptr) shell::open_window_with_files(*shell_ptr, files);
+    if (shell_ptr) shell::open_second_launch_files(*shell_ptr, args, cwd);
   };
   options.on_exit = [] {
     if (shell_ptr) shell::on_exit(*shell_ptr);

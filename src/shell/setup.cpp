@@ -42,6 +42,16 @@ void on_setup(Shell& shell, const std::vector<std::string>& args, const std::str
   open_window_with_files(shell, files);
 }
 
+void open_second_launch_files(Shell& shell, const std::vector<std::string>& args, const std::string& cwd) {
+  auto files = command_line_files(args, cwd);
+  bool queued = shell.state.launch.with([&](LaunchQueue& q) {
+    if (q.started) return false;
+    q.pending_open.insert(q.pending_open.end(), files.begin(), files.end());
+    return true;
+  });
+  if (!queued) open_window_with_files(shell, files);
+}
+
 void on_exit(Shell&) {
   // The protection helper is stopped here once it exists; its temporary files go either way.
   remove_mip_tmp();
