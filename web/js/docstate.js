@@ -1,0 +1,75 @@
+'use strict';
+// What depends on the document: the name and subtitle in the title bar, the Undo button, the
+// selection marks, and the document-state report to the desktop shell.
+
+const SEP = '  ·  ';
+
+/** The subtitle line: page count, selection and protection. */
+function docSubtitle({ count, selected = 0, crypt = null, perms = null, mip = null }) {
+  let s = count + ' page' + (count === 1 ? '' : 's');
+  if (selected > 0) s += SEP + selected + ' selected';
+  if (crypt) s += SEP + '🔒' + (perms ? ' restricted' : ' protected');
+  if (mip) s += SEP + '🔒 ' + (mip.label || 'Microsoft Purview') + (perms ? ' (restricted)' : '');
+  return s;
+}
+
+function updateUI() {
+  if (!state.hwp) $('docName').textContent = state.name;
+  setUndoEnabled();
+  refreshSelection();
+  syncMenuState();
+  if (typeof refreshRibbon === 'function') refreshRibbon();
+}
+
+/** Marks the selected and current thumbnails and rewrites the subtitle. */
+function refreshSelection() {
+  for (const el of thumbElements()) {
+    const i = Number(el.dataset.i);
+    el.classList.toggle('sel', state.selected.has(i));
+    el.classList.toggle('cur', i === state.current);
+  }
+  showPageIndicator();
+  if (state.hwp) return;
+  $('docSub').textContent = docSubtitle({
+    count: state.numPages,
+    selected: state.selected.size,
+    crypt: state.crypt,
+    perms: state.perms,
+    mip: state.mip,
+  });
+}
+
+/** Menu state and document report go out together once the menus exist; until then the report
+ *  alone, coalesced like the menu sync so a burst of changes sends one report. */
+function syncMenuState() {
+  if (typeof syncDesktopMenu === 'function') {
+    syncDesktopMenu();
+    return;
+  }
+  clearTimeout(state._ms);
+  state._ms = setTimeout(reportDoc, 120);
+}
+
+/** The report as the shell should see it now. */
+function docReport() {
+  const hwp = state.hwp;
+  const doc = !!hwp || (!!state.bytes && !state.sample);
+  const dirty = hwp ? !!(hwp.dirty || hwp.keepDirty) : !!state.bytes && isDirty();
+  const title = !doc ? '' : hwp ? String(hwp.name || '') : withPdfExt(state.name);
+  const name = !hwp && state.mip && title ? '🔒 ' + title : title;
+  return { doc, dirty, title, name };
+}
+
+/** Sends the document state to the shell when it changed since the last report. */
+function reportDoc() {
+  const r = docReport();
+  // The name is part of the key: a protected reopen of the same file changes only the name.
+  const key = [r.doc, r.dirty, r.title, r.name].join('|');
+  if (key === state._docKey) return;
+  state._docKey = key;
+  document.title = r.title ? (r.dirty ? '● ' : '') + r.title + ' — Tarvo' : 'Tarvo';
+  const bridge = window.tarvo;
+  if (bridge && typeof bridge.docState === 'function') {
+    Promise.resolve(bridge.docState({ doc: r.doc, dirty: r.dirty, title: document.title, name: r.name })).catch(() => {});
+  }
+}

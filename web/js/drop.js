@@ -1,0 +1,41 @@
+'use strict';
+// Files dragged over the page: an overlay invites the drop, and dropped files are opened.
+// Drags without files (text, a thumbnail being moved) are left alone.
+
+let fileDragDepth = 0; // drag entries minus leaves: child elements fire their own pairs
+
+function carriesFiles(e) {
+  const types = e.dataTransfer && e.dataTransfer.types;
+  return !!types && Array.from(types).includes('Files');
+}
+
+function showDropOverlay(on) {
+  $('drop').classList.toggle('show', on);
+}
+
+function wireDrop() {
+  document.addEventListener('dragenter', (e) => {
+    if (!carriesFiles(e)) return;
+    e.preventDefault();
+    fileDragDepth += 1;
+    showDropOverlay(true);
+  });
+  document.addEventListener('dragover', (e) => {
+    if (!carriesFiles(e)) return;
+    e.preventDefault();
+    e.dataTransfer.dropEffect = 'copy';
+  });
+  document.addEventListener('dragleave', (e) => {
+    if (!carriesFiles(e)) return;
+    fileDragDepth = Math.max(0, fileDragDepth - 1);
+    if (!fileDragDepth) showDropOverlay(false);
+  });
+  document.addEventListener('drop', (e) => {
+    if (!carriesFiles(e)) return;
+    e.preventDefault();
+    fileDragDepth = 0;
+    showDropOverlay(false);
+    const files = Array.from(e.dataTransfer.files || []);
+    if (files.length && typeof openFiles === 'function') openFiles(files);
+  });
+}

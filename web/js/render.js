@@ -1,0 +1,118 @@
+'use strict';
+// Drawing pages into their canvases at the current zoom.
+
+const REDRAW_BAND_PX = 600;
+
+function cancelRender(rec) {
+  if (!rec || !rec._task) return;
+  try {
+    rec._task.cancel();
+  } catch {
+    /* already finished */
+  }
+  rec._task = null;
+}
+
+/** Gives a page's bitmap back; the page is drawn again when it comes near. */
+function releaseBitmap(rec) {
+  cancelRender(rec);
+  rec.rendered = false;
+  if (rec.canvas.width || rec.canvas.height) {
+    rec.canvas.width = 0;
+    rec.canvas.height = 0;
+  }
+}
+
+/** Draws page i at the current zoom. The picture is drawn into a fresh canvas that replaces the
+ *  shown one only when complete, so the old (stretched) bitmap stays up meanwhile. A render
+ *  superseded by a newer one of the same page is cancelled; failures leave the page as it was. */
+async function renderPage(i) {
+  const rec = state.pages[i];
+  if (!rec) return;
+  try {
+    const page = await pageOf(rec, i);
+    if (state.pages[i] !== rec) return;
+    const ratio = renderRatio();
+    const vp = page.getViewport({ scale: state.scale });
+    const canvas = document.createElement('canvas');
+    canvas.className = 'pagecanvas';
+    canvas.width = Math.floor(vp.width * ratio);
+    canvas.height = Math.floor(vp.height * ratio);
+    canvas.style.width = vp.width + 'px';
+    canvas.style.height = vp.height + 'px';
+    rec.frame.style.width = vp.width + 'px';
+    rec.frame.style.height = vp.height + 'px';
+    cancelRender(rec);
+    const task = page.render({
+      canvasContext: canvas.getContext('2d'),
+      viewport: vp,
+      transform: ratio !== 1 ? [ratio, 0, 0, ratio, 0, 0] : undefined,
+      // Form widgets are live controls of their own layer; other annotations are drawn.
+      annotationMode: pdfjsLib.AnnotationMode.ENABLE_FORMS,
+    });
+    rec._task = task;
+    await task.promise;
+    if (rec._task !== task || state.pages[i] !== rec) return;
+    rec._task = null;
+    rec.canvas.replaceWith(canvas);
+    releaseCanvas(rec.canvas);
+    rec.canvas = canvas;
+    rec.rendered = true;
+    renderCount += 1;
+  } catch {
+    return; // cancelled or failed: the last bitmap stays
+  }
+  if (typeof renderOverlay === 'function') renderOverlay(i);
+  if (typeof renderFind === 'function') renderFind(i);
+  if (typeof loadLinks === 'function') loadLinks(i);
+}
+
+function releaseCanvas(canvas) {
+  canvas.width = 0;
+  canvas.height = 0;
+}
+
+// Pages drawn since the page loaded: read by the benchmark and the end-to-end tests.
+let renderCount = 0;
+
+/** Re-lays out every page and redraws those within REDRAW_BAND_PX of the view; the others are
+ *  marked not rendered. The point at the middle of the view stays where it is, although pages
+ *  above it change size. */
+function rerenderVisible() {
+  const stage = stageEl();
+  if (!stage || !state.pages.length) return;
+  const anchor = viewAnchor();
+  for (let i = 0; i < state.pages.length; i++) layoutFrame(i);
+  restoreAnchor(anchor);
+  const sr = stage.getBoundingClientRect();
+  const top = sr.top - REDRAW_BAND_PX;
+  const bottom = sr.bottom + REDRAW_BAND_PX;
+  for (let i = 0; i < state.pages.length; i++) {
+    const rec = state.pages[i];
+    if (rec.wrap.hidden) {
+      rec.rendered = false;
+      continue;
+    }
+    const r = rec.frame.getBoundingClientRect();
+    if (r.bottom >= top && r.top <= bottom) renderPage(i);
+    else releaseBitmap(rec);
+  }
+}
+
+/** The page at the middle of the view and where in it (as a fraction of its height). */
+function viewAnchor() {
+  const stage = stageEl();
+  const sr = stage.getBoundingClientRect();
+  const mid = sr.top + stage.clientHeight / 2;
+  const i = pageUnderPoint(shownFrameRects(), sr.left + stage.clientWidth / 2, mid);
+  if (i < 0) return null;
+  const r = state.pages[i].frame.getBoundingClientRect();
+  return { i, mid, frac: r.height ? (mid - r.top) / r.height : 0 };
+}
+
+function restoreAnchor(anchor) {
+  if (!anchor || !state.pages[anchor.i]) return;
+  const r = state.pages[anchor.i].frame.getBoundingClientRect();
+  const delta = r.top + anchor.frac * r.height - anchor.mid;
+  if (delta) stageEl().scrollTop += delta;
+}

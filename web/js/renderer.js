@@ -1,0 +1,29 @@
+'use strict';
+// The PDF renderer (PDF.js) and its data folders.
+
+const PDFJS_DATA = 'vendor/pdfjs/';
+
+if (typeof pdfjsLib !== 'undefined' && pdfjsLib.GlobalWorkerOptions && !pdfjsLib.GlobalWorkerOptions.workerSrc) {
+  pdfjsLib.GlobalWorkerOptions.workerSrc = 'vendor/pdf.worker.min.js';
+}
+
+/** Opens a renderer document on `bytes` (the renderer takes the buffer over: pass a copy you
+ *  no longer need). Fonts are never compiled into script: a crafted font program must not be
+ *  able to run code in the page. */
+async function pdfjsOpen(bytes, extra = {}) {
+  const task = pdfjsLib.getDocument({
+    data: bytes,
+    cMapUrl: PDFJS_DATA + 'cmaps/',
+    cMapPacked: true,
+    standardFontDataUrl: PDFJS_DATA + 'standard_fonts/',
+    isEvalSupported: false,
+    ...extra,
+  });
+  return task.promise;
+}
+
+/** Canvas pixels per CSS pixel: the device ratio, at most 2 (sharper gains little, costs much). */
+function renderRatio() {
+  const dpr = Number(window.devicePixelRatio);
+  return dpr > 0 ? Math.min(dpr, 2) : 1;
+}

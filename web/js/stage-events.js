@@ -1,0 +1,26 @@
+'use strict';
+// Input and size changes of the stage.
+
+const STAGE_RESIZE_MS = 120;
+const WINDOW_RESIZE_MS = 150;
+
+function wireStage() {
+  const stage = stageEl();
+  stage.addEventListener('scroll', onStageScroll, { passive: true });
+  stage.addEventListener('wheel', onSingleViewWheel, { passive: false });
+  stage.addEventListener('pointerdown', onStagePress);
+  document.addEventListener('wheel', onCtrlWheel, { passive: false, capture: true });
+  wireGestureZoom();
+  wireHand();
+  wireFloatbar();
+  if (typeof ResizeObserver === 'function') {
+    new ResizeObserver(() => {
+      clearTimeout(state._rz);
+      state._rz = setTimeout(() => applyFit(), STAGE_RESIZE_MS);
+    }).observe(stage);
+  }
+  window.addEventListener('resize', () => {
+    clearTimeout(state._rt);
+    state._rt = setTimeout(rerenderVisible, WINDOW_RESIZE_MS);
+  });
+}

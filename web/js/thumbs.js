@@ -1,0 +1,144 @@
+'use strict';
+// The thumbnail rail: one button per page, drawn once per build when first seen, with page
+// selection by click, Ctrl-click and Shift-click, and drag to reorder.
+
+const THUMB_MARGIN_PX = 300;
+let thumbObserver = null;
+let thumbDragFrom = -1;
+
+function thumbElements() {
+  const host = $('thumbs');
+  return host ? host.children : [];
+}
+
+function ensureThumbObserver() {
+  if (thumbObserver || typeof IntersectionObserver !== 'function') return thumbObserver;
+  thumbObserver = new IntersectionObserver((entries) => {
+    for (const entry of entries) {
+      if (!entry.isIntersecting) continue;
+      thumbObserver.unobserve(entry.target);
+      renderThumb(Number(entry.target.dataset.i));
+    }
+  }, { root: $('rail'), rootMargin: THUMB_MARGIN_PX + 'px' });
+  return thumbObserver;
+}
+
+function buildThumbs() {
+  const host = $('thumbs');
+  if (thumbObserver) thumbObserver.disconnect();
+  host.replaceChildren();
+  const observer = ensureThumbObserver();
+  const frag = document.createDocumentFragment();
+  for (let i = 0; i < state.numPages; i++) frag.appendChild(makeThumb(i));
+  host.appendChild(frag);
+  if (observer) for (const el of host.children) observer.observe(el);
+  refreshSelection();
+}
+
+function makeThumb(i) {
+  const button = document.createElement('button');
+  button.type = 'button';
+  button.className = 'thumb';
+  button.draggable = true;
+  button.dataset.i = String(i);
+  const pic = document.createElement('div');
+  pic.className = 'tpic';
+  const num = document.createElement('span');
+  num.className = 'tnum';
+  num.textContent = String(i + 1);
+  button.append(pic, num);
+  button.addEventListener('click', (e) => onThumbClick(i, e));
+  wireThumbDrag(button, i);
+  return button;
+}
+
+function wireThumbDrag(button, i) {
+  button.addEventListener('dragstart', (e) => {
+    thumbDragFrom = i;
+    button.classList.add('dragging');
+    if (e.dataTransfer) {
+      e.dataTransfer.effectAllowed = 'move';
+      e.dataTransfer.setData('text/plain', String(i + 1));
+    }
+  });
+  button.addEventListener('dragend', () => {
+    thumbDragFrom = -1;
+    button.classList.remove('dragging');
+    for (const el of thumbElements()) el.classList.remove('dropmark');
+  });
+  button.addEventListener('dragover', (e) => {
+    if (thumbDragFrom < 0) return;
+    e.preventDefault();
+    if (e.dataTransfer) e.dataTransfer.dropEffect = 'move';
+    button.classList.toggle('dropmark', thumbDragFrom !== i);
+  });
+  button.addEventListener('dragleave', () => button.classList.remove('dropmark'));
+  button.addEventListener('drop', (e) => {
+    if (thumbDragFrom < 0) return;
+    e.preventDefault();
+    e.stopPropagation();
+    const from = thumbDragFrom;
+    button.classList.remove('dropmark');
+    if (from !== i && typeof reorderMove === 'function') reorderMove(from, i);
+  });
+}
+
+/** Draws page i's thumbnail, once per build, at display resolution with all annotation
+ *  appearances. Failures leave the placeholder. */
+async function renderThumb(i) {
+  const el = thumbElements()[i];
+  const rec = state.pages[i];
+  if (!el || !rec) return;
+  const pic = el.querySelector('.tpic');
+  try {
+    const page = await pageOf(rec, i);
+    const width = pic.clientWidth || 100;
+    const vp = page.getViewport({ scale: width / page.getViewport({ scale: 1 }).width });
+    const canvas = document.createElement('canvas');
+    canvas.width = Math.max(1, Math.floor(vp.width));
+    canvas.height = Math.max(1, Math.floor(vp.height));
+    await page.render({
+      canvasContext: canvas.getContext('2d'),
+      viewport: vp,
+      annotationMode: pdfjsLib.AnnotationMode.ENABLE,
+    }).promise;
+    if (thumbElements()[i] !== el) return;
+    pic.replaceChildren(canvas);
+    pic.classList.add('drawn');
+  } catch {
+    /* the placeholder stays */
+  }
+}
+
+/** Ctrl/Cmd toggles a page in the selection, Shift selects from the anchor, a plain click selects
+ *  one page. The page becomes current and the stage scrolls to it. */
+function onThumbClick(i, e) {
+  if (e && (e.ctrlKey || e.metaKey)) {
+    if (state.selected.has(i)) state.selected.delete(i);
+    else state.selected.add(i);
+    state.anchor = i;
+  } else if (e && e.shiftKey) {
+    const lo = Math.min(state.anchor, i);
+    const hi = Math.max(state.anchor, i);
+    state.selected = new Set();
+    for (let k = lo; k <= hi; k++) state.selected.add(k);
+  } else {
+    state.selected = new Set([i]);
+    state.anchor = i;
+  }
+  state.current = i;
+  refreshSelection();
+  pageChanged();
+  scrollToPage(i, true);
+}
+
+function scrollThumbIntoView(i) {
+  const el = thumbElements()[i];
+  if (el && typeof el.scrollIntoView === 'function') el.scrollIntoView({ block: 'nearest' });
+}
+
+function selectAllPages() {
+  state.selected = new Set();
+  for (let i = 0; i < state.numPages; i++) state.selected.add(i);
+  refreshSelection();
+}

@@ -1,0 +1,50 @@
+'use strict';
+// The four page layouts: continuous, single page, two pages, two pages with the cover alone.
+
+function applyViewMode() {
+  const single = state.view === 'single';
+  const spread = isSpreadView(state.view);
+  const host = $('pages');
+  state.pages.forEach((rec, i) => {
+    rec.wrap.hidden = single && i !== state.current;
+    rec.wrap.classList.remove('rowstart', 'rowend');
+  });
+  for (const el of host.querySelectorAll('.rowbreak')) el.remove();
+  host.classList.toggle('spread', spread);
+  if (spread && state.pages.length) {
+    const breaks = spreadBreaks(state.pages.length, state.view);
+    let start = 0;
+    for (const i of [...breaks, state.pages.length - 1]) {
+      state.pages[start].wrap.classList.add('rowstart');
+      state.pages[i].wrap.classList.add('rowend');
+      start = i + 1;
+    }
+    for (const i of breaks) {
+      const br = document.createElement('div');
+      br.className = 'rowbreak';
+      state.pages[i].wrap.after(br);
+    }
+  }
+  $('vCont').classList.toggle('on', state.view === 'cont');
+  $('vSingle').classList.toggle('on', single);
+  stageEl().classList.toggle('single', single);
+  showPageIndicator();
+}
+
+function setView(v) {
+  if (!VIEWS.includes(v)) return;
+  state.view = v;
+  if (v !== 'cont' && state.fit === 'custom') state.fit = 'page';
+  showZoom();
+  applyViewMode();
+  const i = state.current;
+  sizePage(i).then(() => {
+    if (state.fit !== 'custom') return applyFit();
+    rerenderVisible();
+  }).then(() => scrollToPage(state.current, false));
+}
+
+function showPageIndicator() {
+  const ind = $('pgInd');
+  if (ind) ind.textContent = (state.numPages ? state.current + 1 : 1) + ' / ' + Math.max(1, state.numPages);
+}

@@ -1,0 +1,119 @@
+'use strict';
+// Zoom and fit modes.
+
+const ZOOM_SETTLE_MS = 160;
+
+function zoomText() {
+  return Math.round(state.scale * 100) + '%';
+}
+
+/** Shows the zoom in the floating bar and the zoom selector. */
+function showZoom() {
+  $('zLbl').textContent = zoomText();
+  const select = $('zMode');
+  const custom = select.querySelector('option[value="custom"]');
+  if (custom) custom.textContent = zoomText();
+  select.value = state.fit;
+}
+
+/** Sets the zoom. Live (wheel, pinch): only the visible frames are re-laid out and the old
+ *  bitmaps stretch; otherwise the pages near the view are drawn again. */
+function setZoom(s, keepFit, live) {
+  if (!keepFit) state.fit = 'custom';
+  state.scale = clampZoom(s);
+  showZoom();
+  if (live) layoutVisibleFrames();
+  else rerenderVisible();
+}
+
+function zoomBy(delta) {
+  setZoom(state.scale + delta);
+}
+
+function layoutVisibleFrames() {
+  const stage = stageEl();
+  const sr = stage.getBoundingClientRect();
+  for (const r of shownFrameRects()) {
+    if (r.bottom >= sr.top && r.top <= sr.bottom) layoutFrame(r.i);
+  }
+}
+
+/** Zooms keeping the page point under (cx, cy) (window coordinates; the stage centre when
+ *  absent) where it is. */
+function zoomAt(s, cx, cy, live) {
+  s = clampZoom(s);
+  if (!state.doc || Math.abs(s - state.scale) < 0.0005) return;
+  const stage = stageEl();
+  const sr = stage.getBoundingClientRect();
+  if (cx === undefined || cx === null) {
+    cx = sr.left + stage.clientWidth / 2;
+    cy = sr.top + stage.clientHeight / 2;
+  }
+  const i = pageUnderPoint(shownFrameRects(), cx, cy);
+  const old = state.scale;
+  let px = 0;
+  let py = 0;
+  if (i >= 0) {
+    const fr = state.pages[i].frame.getBoundingClientRect();
+    px = (cx - fr.left) / old;
+    py = (cy - fr.top) / old;
+  }
+  setZoom(s, false, true);
+  if (i >= 0) {
+    const nr = state.pages[i].frame.getBoundingClientRect();
+    stage.scrollLeft += nr.left + px * state.scale - cx;
+    stage.scrollTop += nr.top + py * state.scale - cy;
+  }
+  clearTimeout(state._zt);
+  if (live) state._zt = setTimeout(rerenderVisible, ZOOM_SETTLE_MS);
+  else rerenderVisible();
+}
+
+/** The stage geometry the fit rules need. */
+function stageGeometry() {
+  const stage = stageEl();
+  const bar = $('floatBar');
+  const rec = state.pages[state.current];
+  return {
+    stageW: stage.clientWidth,
+    stageH: stage.clientHeight,
+    barH: bar ? bar.offsetHeight : 0,
+    view: state.view,
+    w1: rec ? rec.w1 : 0,
+    h1: rec ? rec.h1 : 0,
+  };
+}
+
+/** The zoom of a fit mode for the current page; the current zoom when it cannot be computed. */
+function fitScale(mode) {
+  if (!state.pages[state.current] && mode !== 'actual') return state.scale;
+  const s = fitZoom(mode, stageGeometry());
+  return s === null ? state.scale : s;
+}
+
+/** Re-applies the fit mode (nothing in "custom"), once the current page is measured. */
+async function applyFit() {
+  if (state.fit === 'custom') return;
+  await sizePage(state.current);
+  if (state.fit === 'custom') return;
+  setZoom(fitScale(state.fit), true, false);
+  if (state.view === 'single') stageEl().scrollTop = 0;
+}
+
+/** A fit mode, or a zoom value given as digits and dots ("2" is 200 %). */
+function setFit(mode) {
+  const text = String(mode);
+  if (/^[\d.]+$/.test(text)) {
+    setZoom(parseFloat(text));
+    return;
+  }
+  state.fit = text;
+  showZoom();
+  applyFit().then(() => {
+    if (text === 'page' && state.view !== 'single') setTimeout(() => scrollToPage(state.current, false), 50);
+  });
+}
+
+function fitWidth() {
+  setFit('width');
+}
