@@ -42,9 +42,11 @@ async function renderPage(i) {
     canvas.style.height = vp.height + 'px';
     rec.frame.style.width = vp.width + 'px';
     rec.frame.style.height = vp.height + 'px';
+    const context = canvas.getContext('2d');
+    if (!context) return; // no bitmap of that size: the last one stays
     cancelRender(rec);
     const task = page.render({
-      canvasContext: canvas.getContext('2d'),
+      canvasContext: context,
       viewport: vp,
       transform: ratio !== 1 ? [ratio, 0, 0, ratio, 0, 0] : undefined,
       // Form widgets are live controls of their own layer; other annotations are drawn.

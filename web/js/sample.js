@@ -8,7 +8,6 @@ const SAMPLE_PAGES = [
   ['Reshape', 'Rotate, reorder (drag thumbnails), delete, merge, extract, number, watermark.'],
   ['Save', 'Comments are saved as standard PDF annotations that Acrobat can edit; tick Flatten to make them part of the page.'],
 ];
-const SAMPLE_A4 = [595.28, 841.89];
 const SAMPLE_BODY_WIDTH = 470;
 
 /** Splits text into lines word by word so that no line is wider than maxWidth (a single word
@@ -30,7 +29,7 @@ function wrapWords(text, measure, maxWidth) {
 }
 
 async function makeSample() {
-  const { PDFDocument, StandardFonts, rgb } = PDFLib;
+  const { PDFDocument, PageSizes, StandardFonts, rgb } = PDFLib;
   const doc = await PDFDocument.create();
   doc.setTitle('Tarvo sample');
   doc.setAuthor('Tarvo');
@@ -43,7 +42,7 @@ async function makeSample() {
   const total = SAMPLE_PAGES.length;
   SAMPLE_PAGES.forEach(([heading, body], k) => {
     const n = k + 1;
-    const page = doc.addPage(SAMPLE_A4);
+    const page = doc.addPage(PageSizes.A4); // 595.28 × 841.89 pt
     page.drawText(heading, { x: 64, y: 720, size: 44, font: bold, color: blue });
     const lines = wrapWords(body, (t) => regular.widthOfTextAtSize(t, 15), SAMPLE_BODY_WIDTH);
     lines.forEach((line, j) => page.drawText(line, { x: 64, y: 672 - 20 * j, size: 15, font: regular, color: ink }));

@@ -97,8 +97,10 @@ async function renderThumb(i) {
     const canvas = document.createElement('canvas');
     canvas.width = Math.max(1, Math.floor(vp.width));
     canvas.height = Math.max(1, Math.floor(vp.height));
+    const context = canvas.getContext('2d');
+    if (!context) return;
     await page.render({
-      canvasContext: canvas.getContext('2d'),
+      canvasContext: context,
       viewport: vp,
       annotationMode: pdfjsLib.AnnotationMode.ENABLE,
     }).promise;

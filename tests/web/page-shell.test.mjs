@@ -1,0 +1,169 @@
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { parseHTML } from 'linkedom';
+import { pageContext, evalIn, root } from './page-context.mjs';
+
+const template = fs.readFileSync(path.join(root, 'web/index.html'), 'utf8');
+const { document } = parseHTML(template);
+
+const REGION_IDS = [
+  'app', 'tabbar', 'appIcon', 'qa', 'docTabs', 'docName', 'docSub', 'winCtl',
+  'menurow', 'tabs', 'styleToggle', 'ribToggle', 'ribbon', 'body',
+  'rail', 'tabPages', 'tabOutline', 'tabComments', 'selAll', 'outline', 'comments',
+  'stage', 'findBar', 'diffBar', 'sigBanner', 'sbOpen', 'drop', 'pages',
+  'pPrev', 'pgInd', 'pNext', 'zOut', 'zLbl', 'zIn', 'zFit',
+  'hwpPane', 'hwpWait', 'aiPanel', 'scrim', 'toast',
+  'fileOpen', 'fileMerge', 'fileInsert', 'fileCompare',
+  'legacyHost', 'menubar', 'homeLink', 'bUndo', 'bTheme', 'bSave', 'cmdHost',
+  'bOpen', 'bMerge', 'bUp', 'bDown', 'bRotate', 'bRange', 'bExtract', 'bDelete', 'bWater', 'bNums',
+  'bText', 'bExport', 'bInfo', 'bCertify', 'toolGroup', 'bSign', 'bStamp', 'swatches', 'penW', 'penWv',
+  'vCont', 'vSingle', 'zMode',
+  'findQ', 'findCnt', 'findCase', 'findPrev', 'findNext', 'findClose',
+  'diffPrev', 'diffNext', 'diffRep', 'diffClose',
+];
+
+test('every region and control id is in the page, once', () => {
+  for (const id of REGION_IDS) {
+    assert.equal(document.querySelectorAll(`[id="${id}"]`).length, 1, id);
+  }
+  const tools = [...document.querySelectorAll('#toolGroup [data-tool]')].map((b) => b.dataset.tool);
+  assert.deepEqual(tools, ['select', 'pen', 'text', 'highlight', 'underline', 'strike', 'marker', 'note', 'rect', 'ellipse', 'line', 'arrow']);
+  assert.deepEqual([...document.querySelectorAll('#winCtl [data-act]')].map((b) => b.dataset.act), ['min', 'max', 'close']);
+  assert.equal(document.getElementById('app').className, 'app');
+  for (const id of ['tabbar', 'docName', 'docSub']) assert.ok(document.getElementById(id).hasAttribute('data-drag-region'), id);
+});
+
+test('the head: policy with the IPC schemes, library scripts in order before the page script', () => {
+  const csp = document.querySelector('meta[http-equiv="Content-Security-Policy"]').getAttribute('content');
+  const directives = Object.fromEntries(csp.split(';').map((d) => d.trim().split(/\s+/)).map(([k, ...v]) => [k, v]));
+  assert.deepEqual(directives['default-src'], ["'self'"]);
+  for (const src of ["'self'", 'data:', 'blob:', 'tarvo-ipc:', 'tarvo:', 'https://api.anthropic.com']) {
+    assert.ok(directives['connect-src'].includes(src), `connect-src ${src}`);
+  }
+  assert.ok(directives['script-src'].includes("'wasm-unsafe-eval'"));
+  assert.ok(!directives['script-src'].includes("'unsafe-eval'"), 'no eval of strings');
+  assert.deepEqual(directives['font-src'], ["'self'"]);
+  assert.deepEqual(directives['worker-src'], ["'self'", 'blob:']);
+  const scripts = [...document.querySelectorAll('script[src]')].map((s) => s.getAttribute('src'));
+  assert.deepEqual(scripts, ['vendor/pdf.min.js', 'vendor/pdf-lib.min.js', 'vendor/forge.min.js', 'vendor/jszip.min.js']);
+  assert.ok(template.indexOf('vendor/jszip.min.js') < template.indexOf('<!--@SCRIPT-->'));
+  assert.equal(document.querySelector('meta[name="viewport"]').getAttribute('content'), 'width=device-width,initial-scale=1');
+  assert.equal(document.title, 'Tarvo');
+});
+
+test('file inputs: which accept several files and what they accept', () => {
+  const cases = [
+    ['fileOpen', true, 'application/pdf,.pdf,image/*,.heic,.heif,.svg,.hwp,.hwpx,.docx,.docm,.dotx,.xlsx,.xlsm,.xltx,.xltm,.pptx,.pptm,.ppsx,.potx,.doc,.dot,.xls,.xlt,.ppt,.pps,.pot,.ppdf,.pfile'],
+    ['fileMerge', true, 'application/pdf,.pdf,image/*,.heic,.heif,.svg'],
+    ['fileInsert', true, 'application/pdf,.pdf,image/*,.heic,.heif,.svg'],
+    ['fileCompare', false, 'application/pdf,.pdf'],
+  ];
+  for (const [id, multiple, accept] of cases) {
+    const el = document.getElementById(id);
+    assert.equal(el.hasAttribute('multiple'), multiple, id);
+    assert.equal(el.getAttribute('accept'), accept, id);
+  }
+});
+
+// A page with its controls, drop handling and tips wired, and recorders for the hooks it calls.
+function wiredPage() {
+  const ctx = pageContext();
+  const calls = [];
+  for (const hook of ['openFiles', 'mergeFiles', 'insertFiles', 'compareWith', 'setTool']) {
+    ctx[hook] = (...args) => calls.push([hook, ...args]);
+  }
+  evalIn(ctx, 'wireControls(); wireDrop(); wireTips()');
+  return { ctx, calls, run: (e) => evalIn(ctx, e) };
+}
+
+test('a picked file goes on after the input is emptied; the same file picked again goes on again', () => {
+  const { ctx, calls, run } = wiredPage();
+  const pick = (id, files) => {
+    const input = run(`$('${id}')`);
+    Object.defineProperty(input, 'files', { value: files, configurable: true });
+    input.value = 'C:\\fakepath\\x';
+    input.dispatchEvent(new ctx.Event('change'));
+    return input.value;
+  };
+  run('state.current = 4');
+  assert.equal(pick('fileOpen', ['a.pdf']), '');
+  assert.equal(pick('fileOpen', ['a.pdf']), '');
+  pick('fileOpen', []);
+  pick('fileMerge', ['m.pdf']);
+  pick('fileInsert', ['i.png']);
+  pick('fileCompare', ['c.pdf', 'd.pdf']);
+  assert.equal(JSON.stringify(calls), JSON.stringify([
+    ['openFiles', ['a.pdf']],
+    ['openFiles', ['a.pdf']],
+    ['mergeFiles', ['m.pdf']],
+    ['insertFiles', ['i.png'], 5],
+    ['compareWith', 'c.pdf'],
+  ]));
+});
+
+test('the drop overlay: only for file drags, hidden when the last entry has left or on drop', () => {
+  const { ctx, calls, run } = wiredPage();
+  const fire = (type, types, files = []) => {
+    const e = new ctx.Event(type, { bubbles: true, cancelable: true });
+    e.dataTransfer = { types, files, dropEffect: 'none' };
+    run('document').dispatchEvent(e);
+    return e.defaultPrevented;
+  };
+  const shown = () => run(`$('drop').classList.contains('show')`);
+  assert.equal(fire('dragenter', ['text/plain']), false);
+  assert.equal(shown(), false, 'a text drag shows nothing');
+  assert.equal(fire('dragenter', ['Files']), true);
+  fire('dragenter', ['Files']); // into a child element
+  fire('dragleave', ['Files']);
+  assert.equal(shown(), true, 'still inside the page');
+  fire('dragleave', ['Files']);
+  assert.equal(shown(), false);
+  fire('dragenter', ['Files']);
+  assert.equal(fire('dragover', ['Files']), true, 'the drag is accepted');
+  assert.equal(fire('drop', ['Files'], ['x.pdf', 'y.png']), true);
+  assert.equal(shown(), false);
+  assert.equal(JSON.stringify(calls), JSON.stringify([['openFiles', ['x.pdf', 'y.png']]]));
+});
+
+test('hover tips replace the titles of the listed controls with Korean tips', () => {
+  const { run } = wiredPage();
+  const cases = [
+    ['zMode', '확대 — 페이지 맞춤 / 너비 맞춤 / 실제 크기(100%) / 배율'],
+    ['zFit', '너비 맞춤'],
+    ['zLbl', '실제 크기(100%)로'],
+    ['bUndo', '되돌리기'],
+  ];
+  for (const [id, tip] of cases) {
+    assert.equal(run(`$('${id}').dataset.tip`), tip, id);
+    assert.equal(run(`$('${id}').hasAttribute('title')`), false, id);
+  }
+  assert.equal(run(`[...document.querySelectorAll('#toolGroup [data-tool]')].every((b) => b.dataset.tip && !b.title)`), true);
+});
+
+test('swatches: the pen palette, or the highlight palette for highlighter and marker, current one marked', () => {
+  const ctx = pageContext();
+  const run = (e) => evalIn(ctx, e);
+  const shown = () => run(`JSON.stringify([...$('swatches').children].map((b) => b.dataset.color + (b.classList.contains('on') ? '*' : '')))`);
+  run('buildSwatches()');
+  assert.equal(shown(), JSON.stringify(['#2b50e0*', '#171a21', '#c5362b', '#1c824f', '#e0a000', '#ffffff']));
+  run(`state.tool = 'marker'; state.hlColor = '#80c8ff'; buildSwatches()`);
+  assert.equal(shown(), JSON.stringify(['#ffe14d', '#8be38f', '#ff9bd2', '#80c8ff*', '#ffb347']));
+});
+
+test('picking a colour recolours the selected comment as one undo step, never a picture', () => {
+  const cases = [
+    ['note', 1, '#c5362b'],
+    ['image', 0, '#000000'],
+  ];
+  for (const [type, steps, colour] of cases) {
+    const ctx = pageContext();
+    const run = (e) => evalIn(ctx, e);
+    run(`state.bytes = new Uint8Array(1); state.annos = { 2: [{ id: 9, type: '${type}', color: '#000000' }] }; state.selAnno = 9; buildSwatches()`);
+    run(`$('swatches').children[2].dispatchEvent(new Event('click'))`);
+    assert.equal(run('state.color'), '#c5362b');
+    assert.equal(run('state.history.length'), steps, type);
+    assert.equal(run('state.annos[2][0].color'), colour, type);
+  }
+});
