@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "framework/gtk_dialogs.h"
+
 namespace fw {
 namespace {
 
@@ -22,6 +24,11 @@ GtkWindowLayer::GtkWindowLayer(GtkApplication* app, WebKitWebContext* context, b
     : app_(app), context_(context), automation_(automation) {}
 
 GtkWindowLayer::~GtkWindowLayer() = default;
+
+DialogService& GtkWindowLayer::dialogs() {
+  if (!dialogs_) dialogs_ = make_dialog_service(*this);
+  return *dialogs_;
+}
 
 std::string GtkWindowLayer::create_window(const WindowSpec& spec) {
   if (windows_.count(spec.label)) return "a window named " + spec.label + " exists";

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "framework/window_layer.h"
@@ -51,6 +52,7 @@ class GtkWindowLayer : public WindowLayer {
 
   void set_events(WindowEvents events) override { events_ = std::move(events); }
   void set_navigation_rules(NavigationRules rules) { rules_ = std::move(rules); }
+  DialogService& dialogs() override;
 
   // The label of a web view this layer made, empty for any other.
   std::string label_of(WebKitWebView* view) const;
@@ -81,6 +83,7 @@ class GtkWindowLayer : public WindowLayer {
   std::map<std::string, WindowEntry> windows_;
   std::map<std::string, WebKitWebView*> views_;
   std::map<std::string, std::string> view_window_;
+  std::unique_ptr<DialogService> dialogs_;
 };
 
 }  // namespace fw

@@ -8,6 +8,8 @@
 
 namespace fw {
 
+class DialogService;
+
 struct Point {
   double x = 0, y = 0;
 };
@@ -75,6 +77,9 @@ class WindowLayer {
   virtual void call_page_function(const std::string& webview, const std::string& function, const std::string& json_arg) = 0;
 
   virtual void set_events(WindowEvents events) = 0;
+
+  // Open, Save, message and print dialogs, modal to the windows of this layer.
+  virtual DialogService& dialogs() = 0;
 };
 
 }  // namespace fw

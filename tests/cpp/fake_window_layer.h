@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "framework/scripted_dialogs.h"
 #include "framework/window_layer.h"
 
 namespace test {
@@ -86,6 +87,10 @@ class FakeWindowLayer : public fw::WindowLayer {
     page_calls.emplace_back(v, f, json);
   }
   void set_events(fw::WindowEvents) override {}
+
+  // Dialogs answered from answers the test pushes; every request is kept in asked().
+  fw::ScriptedDialogService scripted_dialogs;
+  fw::DialogService& dialogs() override { return scripted_dialogs; }
 };
 
 }  // namespace test
