@@ -8,7 +8,12 @@ import os from 'node:os';
 import path from 'node:path';
 import { startTarvo, waitFor, x11Windows, fetchPage, freePort, tarvoBinary } from './harness.mjs';
 
-const lastTabList = (t) => t.exec(() => (window.__tabLog || []).slice(-1)[0] || null);
+// The tab list the page holds: the bridge answers a registered callback with the list it has,
+// or asks the shell for one.
+const lastTabList = (t) => t.execAsync(() => new Promise((resolve) => {
+  window.tarvo.onTabs((list) => resolve(list));
+  setTimeout(() => resolve(null), 2000);
+}));
 
 test('a plain start opens w1 with tab t2 showing the page, titled Tarvo', async () => {
   const t = await startTarvo();
