@@ -6,10 +6,13 @@
 #include <utility>
 
 #include "framework/app.h"
+#include "framework/default_app.h"
 #include "framework/embedded_files.h"
 #include "shell/access_policy.h"
 #include "shell/commands/dispatch.h"
 #include "shell/config.h"
+#include "shell/launch/second_launch.h"
+#include "shell/navigation/navigation_policy.h"
 #include "shell/setup.h"
 #include "shell/windows/window_events.h"
 #include "shell/windows/windows.h"
@@ -64,6 +67,10 @@ int main(int argc, char** argv) {
         [](const std::string& w) { shell::on_window_event(*shell_ptr, w, shell::WindowEvent::Focused); },
         [](const std::string& w) { return shell::on_window_event(*shell_ptr, w, shell::WindowEvent::CloseRequested); },
         [](const std::string& w) { shell::on_window_event(*shell_ptr, w, shell::WindowEvent::Destroyed); },
+    });
+    app->windows().set_navigation_rules({
+        [](const std::string&, const std::string& url) { return shell::allow_navigation(url, fw::open_with_default_app); },
+        [](const std::string&, const std::string& url) { shell::deny_new_window(url, fw::open_with_default_app); },
     });
     shell::on_setup(*shell_ptr, args, cwd);
   };

@@ -10,6 +10,8 @@
 #include <variant>
 #include <vector>
 
+#include "shell/menu/native_menu.h"
+
 namespace shell {
 
 // A file waiting for a page: on disk (read when fetched) or already in memory.
@@ -28,9 +30,9 @@ struct TabRecord {
   std::vector<PendingFile> pending_files;
   std::string name;
   std::string title;
-  // Native menu model of the page (kept as its JSON text) and its item state, by item id.
-  std::map<std::string, std::string> menu_items;
-  std::optional<std::string> menu;
+  // The native menu built from the page's model, and its ordinary and check items by id.
+  MenuRegistry menu_items;
+  std::shared_ptr<const NativeMenu> menu;
   bool ready = false;
   bool doc = false;
   bool dirty = false;

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "shell/config.h"
+#include "shell/launch/command_line.h"
 #include "shell/windows/windows.h"
 
 namespace shell {
@@ -19,18 +20,6 @@ void remove_mip_tmp() {
 }
 }  // namespace
 
-std::vector<std::string> command_line_files(const std::vector<std::string>& args, const std::string& cwd) {
-  std::vector<std::string> files;
-  for (const auto& arg : args) {
-    if (arg.empty() || arg[0] == '-') continue;
-    fs::path path(arg);
-    if (path.is_relative()) path = fs::path(cwd) / path;
-    std::error_code ec;
-    if (fs::is_regular_file(path, ec)) files.push_back(path.string());
-  }
-  return files;
-}
-
 void on_setup(Shell& shell, const std::vector<std::string>& args, const std::string& cwd) {
   remove_mip_tmp();
   auto files = command_line_files(args, cwd);
@@ -40,16 +29,6 @@ void on_setup(Shell& shell, const std::vector<std::string>& args, const std::str
     q.started = true;
   });
   open_window_with_files(shell, files);
-}
-
-void open_second_launch_files(Shell& shell, const std::vector<std::string>& args, const std::string& cwd) {
-  auto files = command_line_files(args, cwd);
-  bool queued = shell.state.launch.with([&](LaunchQueue& q) {
-    if (q.started) return false;
-    q.pending_open.insert(q.pending_open.end(), files.begin(), files.end());
-    return true;
-  });
-  if (!queued) open_window_with_files(shell, files);
 }
 
 void on_exit(Shell&) {

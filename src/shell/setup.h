@@ -9,14 +9,8 @@
 
 namespace shell {
 
-// The files among the process arguments that the program opens.
-std::vector<std::string> command_line_files(const std::vector<std::string>& args, const std::string& cwd);
-
 void on_setup(Shell& shell, const std::vector<std::string>& args, const std::string& cwd);
 void on_exit(Shell& shell);
-
-// A later start of the program handed over its arguments and working directory.
-void open_second_launch_files(Shell& shell, const std::vector<std::string>& args, const std::string& cwd);
 
 // The protection helper's temporary folder, removed at start and at exit.
 std::string mip_tmp_dir();

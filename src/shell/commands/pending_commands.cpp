@@ -21,8 +21,6 @@ void win_control(Shell&, fw::IpcCall& call) { not_available(call); }
 void print_page(Shell&, fw::IpcCall& call) { not_available(call); }
 void tab_select(Shell&, fw::IpcCall& call) { not_available(call); }
 void sync_scroll(Shell&, fw::IpcCall& call) { not_available(call); }
-void menu_set(Shell&, fw::IpcCall& call) { not_available(call); }
-void menu_state(Shell&, fw::IpcCall& call) { not_available(call); }
 void font_bytes(Shell&, fw::IpcCall& call) { not_available(call); }
 void stage_file(Shell&, fw::IpcCall& call) { not_available(call); }
 void pick_files(Shell&, fw::IpcCall& call) { not_available(call); }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "shell/menu/menu_events.h"
+
 namespace shell {
 
 std::optional<fw::Point> cascade_position(Shell& shell) {
@@ -39,8 +41,6 @@ std::optional<std::string> open_window_with_files(Shell& shell, const std::vecto
   return window;
 }
 
-namespace {
-
 void forget_tab(Shell& shell, const std::string& window, const std::string& id) {
   shell.state.tabs.with([&](auto& tabs) { tabs.erase(id); });
   shell.state.windows.with([&](auto& windows) {
@@ -50,6 +50,8 @@ void forget_tab(Shell& shell, const std::string& window, const std::string& id) 
     order.erase(std::remove(order.begin(), order.end(), id), order.end());
   });
 }
+
+namespace {
 
 fw::Size webview_size(Shell& shell, const std::string& window) {
   auto size = shell.layer.inner_size(window);
@@ -130,8 +132,8 @@ void select_tab(Shell& shell, const std::string& tab_id, bool focus) {
     shell.layer.set_title(window, title);
     shell.layer.set_content_protected(window, shield);
   }
-  // The native menu is not attached to windows on this desktop, so there is nothing to apply
-  // for the tab beyond keeping its model (done when the page sends it).
+  auto current = shell.state.current_window.with([](auto& w) { return w; });
+  if (!current || *current == window) apply_tab_menu(shell, tab_id);
   push_tab_list(shell, window);
 }
 

@@ -27,6 +27,8 @@ void fit_webview(Shell& shell, const std::string& window, const std::string& web
 std::optional<std::string> active_tab_id(Shell& shell, const std::string& window);
 void bring_to_front(Shell& shell, const std::string& window);
 void push_tab_list(Shell& shell, const std::string& window);
+// Removes a tab's record and its place in the window's strip (tabs first, then windows).
+void forget_tab(Shell& shell, const std::string& window, const std::string& id);
 
 // Where a new window goes when none is asked for: cascaded from the current window, or
 // nowhere in particular (the window system decides) when that window is maximized or unreadable.
