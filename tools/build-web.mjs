@@ -22,6 +22,10 @@ const VENDOR_FILES = [
   ['@pdf-lib/fontkit/dist/fontkit.umd.min.js', 'fontkit.umd.min.js'],
   ['node-forge/dist/forge.min.js', 'forge.min.js'],
   ['jszip/dist/jszip.min.js', 'jszip.min.js'],
+  // The HEIC/HEIF decoder, loaded as a module only when the web engine can't read such a photo.
+  ['libheif-js/libheif-wasm/libheif-bundle.mjs', 'libheif/libheif-1.23.5.mjs'],
+  ['libheif-js/libheif-wasm/LICENSE', 'libheif/LICENSE'],
+  ['libheif-js/README.md', 'libheif/README.md'],
 ];
 // Whole folders copied as they are.
 const VENDOR_DIRS = [

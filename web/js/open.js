@@ -1,0 +1,340 @@
+'use strict';
+// Opening documents: every way in (Open, drop, the shell's hand-over, new-tab staging, the
+// photo question) ends in `openFiles`. PDFs and pictures are opened here; HWP, Office, old
+// Hangul and company-protected files go to their own features, which say so while they are
+// not on the page.
+
+// The denied permissions as the restriction notice names them.
+const PERMISSION_PHRASES = {
+  print: 'printing',
+  modify: 'changing the document',
+  copy: 'copying its text and pictures',
+  annotate: 'adding comments or signatures',
+  forms: 'filling in forms',
+  assemble: 'inserting, deleting or rotating pages',
+};
+
+function plural(n, word) {
+  return n + ' ' + word + (n === 1 ? '' : 's');
+}
+
+/** A feature that is not on this page yet: said once, plainly. */
+function notAvailable(what) {
+  toast(what + " can't be opened in this version of Tarvo yet.", true);
+}
+
+function openHwpFile(file) {
+  if (typeof openHwp === 'function') return openHwp(file);
+  return notAvailable('HWP documents');
+}
+
+function openOfficeFile(file) {
+  if (typeof openOffice === 'function') return openOffice(file);
+  return notAvailable(file._oldHwp ? 'Old Hangul documents' : 'Word, Excel and PowerPoint files');
+}
+
+function openMipFile(file, bytes) {
+  if (typeof openMip === 'function') return openMip(file, bytes);
+  return notAvailable('Documents protected by Microsoft Purview');
+}
+
+/** The toast before the first of several files opens alone. */
+function oneAtATime(file, files, kind) {
+  if (files.length < 2) return;
+  const ko = uiLang() === 'ko';
+  if (kind === 'hwp') toast(ko ? file.name + '을(를) 엽니다 — 한글 파일은 한 번에 하나씩 열립니다.' : 'Opening ' + file.name + ' — HWP files open one at a time.');
+  else toast('Opening ' + file.name + ' — Office files open one at a time.');
+}
+
+/** Plain bytes of a PDF that may be password-protected. Without the password feature on the
+ *  page, a protected file is refused with a clear message. */
+async function plainPdfBytes(bytes, name, info, need) {
+  if (typeof openableBytes === 'function') return openableBytes(bytes, name, info, need);
+  let doc;
+  try {
+    doc = await PDFLib.PDFDocument.load(bytes, { ignoreEncryption: true, updateMetadata: false });
+  } catch {
+    return bytes; // the renderer reports the damage
+  }
+  if (doc.isEncrypted) throw new Error(name + ' is password-protected, and password-protected PDFs can\'t be opened in this version of Tarvo yet');
+  return bytes;
+}
+
+/** A pdf-lib document of a PDF to insert (decrypted; needs that file's "assemble" right). */
+async function loadPdfFile(file) {
+  const bytes = await plainPdfBytes(new Uint8Array(await file.arrayBuffer()), file.name, null, 'assemble');
+  try {
+    return await PDFLib.PDFDocument.load(bytes, { ignoreEncryption: true });
+  } catch (err) {
+    throw new Error("Couldn't read " + file.name + ' as a PDF (' + errText(err) + ')');
+  }
+}
+
+/** The question for two or more photos, built in the page's language. */
+function slAsk(files) {
+  const ko = uiLang() === 'ko';
+  const n = files.length;
+  const dlg = modalBox('<h3></h3><p class="lead"></p><div class="acts">'
+    + '<button type="button" data-act="plain"></button><button type="button" class="primary" data-act="slides"></button></div>', 'notr');
+  dlg.querySelector('h3').textContent = ko ? '사진 ' + n + '장' : n + ' photos';
+  dlg.querySelector('.lead').textContent = ko
+    ? '발표 슬라이드를 찍은 사진인가요? 타르보이 사진마다 슬라이드를 찾아 반듯하게 펴고, 같은 슬라이드를 찍은 사진을 합쳐(머리 등에 가려진 부분은 채워서) 슬라이드 묶음으로 만들 수 있습니다.'
+    : 'Are these photos of presentation slides? Tarvo can find each slide, straighten it, combine photos of the same slide (filling parts hidden by heads) and make a slide deck.';
+  const plain = dlg.querySelector('[data-act="plain"]');
+  const slides = dlg.querySelector('[data-act="slides"]');
+  plain.textContent = ko ? '그림 그대로 PDF로' : 'Pictures as they are (PDF)';
+  slides.textContent = ko ? '슬라이드로 복원 (베타)' : 'Restore as slides (beta)';
+  plain.onclick = () => {
+    closeModal();
+    openFiles(files, { plain: true });
+  };
+  slides.onclick = () => {
+    closeModal();
+    openSlides(files);
+  };
+  showModal(dlg);
+  slides.focus();
+  return dlg;
+}
+
+/** A yes/no question through the page's confirmation dialog: resolves true on the danger
+ *  button, false on Cancel or any other closing. */
+function confirmAsk(title, messageHtml, yesLabel) {
+  return new Promise((resolve) => {
+    const dlg = confirmModal(title, messageHtml, () => resolve(true), yesLabel);
+    dlg._onclose = () => resolve(false);
+  });
+}
+
+/** Before an open replaces a changed document: ask. */
+async function mayReplaceDocument() {
+  if (!state.bytes || state.hwp || !isDirty()) return true;
+  return confirmAsk('Unsaved changes', '<b>' + escHtml(pdfName()) + '</b> has unsaved changes. Unsaved changes to this PDF will be lost.', 'Discard changes');
+}
+
+/** The first file's name with its last extension replaced by ".pdf". */
+function pictureDocName(name) {
+  const s = String(name || '');
+  const dot = s.lastIndexOf('.');
+  return (dot > 0 ? s.slice(0, dot) : s) + '.pdf';
+}
+
+/** A new PDF with every picture of the list as a page, in list order. */
+async function picturesPdf(pictures) {
+  const doc = await PDFLib.PDFDocument.create();
+  for (const file of pictures) await addImagePage(doc, file, doc.getPageCount());
+  return doc.save();
+}
+
+function deniedPhrases(perms) {
+  if (!perms) return [];
+  return Object.keys(PERMISSION_PHRASES).filter((k) => perms[k] === false).map((k) => PERMISSION_PHRASES[k]);
+}
+
+// What an open replaces: kept so that a file that turns out unreadable leaves the shown
+// document as it was, with its name, comments, form values and undo history.
+const DOC_STATE_FIELDS = ['history', 'edits', 'savedEdits', 'selected', 'current', 'anchor', 'annos', 'form', 'selAnno',
+  'crypt', 'perms', 'name', 'sample'];
+
+function saveDocState() {
+  const saved = { bytes: state.bytes };
+  for (const k of DOC_STATE_FIELDS) saved[k] = state[k];
+  return saved;
+}
+
+/** Puts the previous document back after a failed open. When the renderer already shows the
+ *  new file (it opened but has no pages), the previous bytes are loaded again, or, when there
+ *  were none, the page is left without a document. */
+async function restoreDocState(saved) {
+  const replaced = state.bytes !== saved.bytes;
+  if (replaced && saved.bytes) {
+    try {
+      await loadBytes(saved.bytes, saved.name);
+    } catch {
+      /* the previous bytes loaded before; nothing better is left to show */
+    }
+  } else if (replaced) {
+    releaseDoc(state.doc);
+    state.doc = null;
+    state.bytes = null;
+    state.numPages = 0;
+  }
+  for (const k of DOC_STATE_FIELDS) state[k] = saved[k];
+  setUndoEnabled();
+  updateUI();
+}
+
+/** Loads the new working bytes; a file the renderer can't read, or one without pages, fails
+ *  and leaves the previous document in place. */
+async function replaceDocument(made) {
+  const saved = saveDocState();
+  resetDocumentState(made.info);
+  try {
+    await loadBytes(made.bytes, made.name);
+    if (!state.numPages) throw new Error(made.name + ' has no pages');
+  } catch (err) {
+    await restoreDocState(saved);
+    throw err;
+  }
+  if (typeof mipForget === 'function') mipForget();
+}
+
+function resetDocumentState(info) {
+  state.history = [];
+  state.edits = 0;
+  state.savedEdits = 0;
+  state.selected = new Set();
+  state.current = 0;
+  state.anchor = 0;
+  state.annos = {};
+  state.form = {};
+  state.selAnno = null;
+  state.crypt = info && info.sec ? { sec: info.sec, key: info.key, owner: info.owner } : null;
+  state.perms = (info && info.perms) || null;
+  if (typeof setUndoEnabled === 'function') setUndoEnabled();
+}
+
+/** The new working bytes and name, and the files left to append. */
+async function newDocument(docs) {
+  const first = docs[0];
+  if (isPdfFile(first)) {
+    const info = {};
+    const raw = new Uint8Array(await first.arrayBuffer());
+    const bytes = await plainPdfBytes(raw.slice(), first.name, info);
+    return { bytes, raw, info, name: first.name, rest: docs.slice(1), fromPictures: false };
+  }
+  const pictures = docs.filter((f) => !isPdfFile(f));
+  const bytes = await picturesPdf(pictures);
+  return { bytes, raw: new Uint8Array(0), info: {}, name: pictureDocName(first.name), rest: docs.filter(isPdfFile), fromPictures: true };
+}
+
+/** The locks of every file; false when one of them stops the whole open. */
+async function passLocks(files) {
+  for (const file of files) {
+    const kind = await fileLock(file);
+    if (kind === 'aip') file._aip = true;
+    else if (kind) {
+      lockedFileNotice(file, kind);
+      return false;
+    }
+  }
+  return true;
+}
+
+/** HWP, old Hangul, protected and Office files each open alone; true when one was sent on. */
+async function routeOtherKinds(files) {
+  const hwp = files.find((f) => isHwpFile(f) && !f._oldHwp);
+  if (hwp) {
+    oneAtATime(hwp, files, 'hwp');
+    await openHwpFile(hwp);
+    return true;
+  }
+  const oldHwp = files.find((f) => f._oldHwp);
+  if (oldHwp) {
+    oneAtATime(oldHwp, files, 'hwp');
+    await openOfficeFile(oldHwp);
+    return true;
+  }
+  const mip = files.find((f) => isMipName(f) || f._aip);
+  if (mip) {
+    await openMipFile(mip, new Uint8Array(await mip.arrayBuffer()));
+    return true;
+  }
+  const office = files.find(isOfficeFile);
+  if (office) {
+    oneAtATime(office, files, 'office');
+    await openOfficeFile(office);
+    return true;
+  }
+  return false;
+}
+
+function slidesOpen() {
+  return typeof SL !== 'undefined' && !!SL && !!SL.open;
+}
+
+/** Opens a list of files: the one way in for Open, drops, the shell's hand-over and new tabs. */
+async function openFiles(files, opts = {}) {
+  files = Array.from(files || []);
+  if (!files.length) return;
+  try {
+    if (!(await passLocks(files))) return;
+    if (typeof openInTabs === 'function' && (await openInTabs(files, opts))) return;
+    if (await routeOtherKinds(files)) return;
+
+    const docs = files.filter((f) => isPdfFile(f) || isImageFile(f));
+    if (!docs.length) {
+      toast('Open a PDF, pictures, an HWP/HWPX or a Word/Excel/PowerPoint file.', true);
+      return;
+    }
+    if (isPdfFile(docs[0]) && typeof mipKind === 'function') {
+      const bytes = new Uint8Array(await docs[0].arrayBuffer());
+      if (await mipKind(bytes)) {
+        await openMipFile(docs[0], bytes);
+        return;
+      }
+    }
+    const allPictures = docs.every((f) => !isPdfFile(f));
+    if (allPictures && slidesOpen() && typeof slAddFiles === 'function') {
+      slAddFiles(docs);
+      return;
+    }
+    if (allPictures && docs.length >= 2 && !opts.plain && typeof openSlides === 'function') {
+      slAsk(docs);
+      return;
+    }
+    if (state.hwp && typeof leaveHwp === 'function' && !(await leaveHwp())) return;
+    if (!(await mayReplaceDocument())) return;
+
+    const made = await newDocument(docs);
+    await replaceDocument(made);
+    if (made.fromPictures) state.edits = Math.max(1, state.edits);
+    updateUI();
+    if (typeof checkSignaturesOnOpen === 'function') {
+      Promise.resolve().then(() => checkSignaturesOnOpen(made.raw)).catch(() => {});
+    }
+    const denied = deniedPhrases(state.perms);
+    if (denied.length) {
+      toast(uiLang() === 'ko'
+        ? '작성자가 제한한 문서입니다: ' + denied.join(', ') + ' 불가'
+        : 'Opened with restrictions from the author: no ' + denied.join(', '));
+    }
+    if (made.rest.length) await insertFiles(made.rest, state.numPages, 'Appended ' + plural(made.rest.length, 'file'));
+  } catch (err) {
+    if (!isCancelled(err)) toast("Couldn't open: " + errText(err), true);
+  }
+}
+
+/** Inserts PDFs and pictures at page index `at` as one structural change. */
+async function insertFiles(files, at, note) {
+  files = Array.from(files || []);
+  if (files.some(isMipName)) {
+    toast("Documents protected by Microsoft Purview can't be added to another PDF.", true);
+    return;
+  }
+  const docs = files.filter((f) => isPdfFile(f) || isImageFile(f));
+  if (!docs.length) {
+    toast('Choose PDF or picture files.', true);
+    return;
+  }
+  const done = await structural(async (doc) => {
+    let pos = at;
+    for (const file of docs) {
+      if (isPdfFile(file)) {
+        const src = await loadPdfFile(file);
+        const pages = await doc.copyPages(src, src.getPageIndices());
+        for (const page of pages) doc.insertPage(pos++, page);
+      } else {
+        await addImagePage(doc, file, pos++);
+      }
+    }
+  }, note || 'Inserted ' + plural(docs.length, 'file'), 'assemble');
+  if (done) selectOnly(at);
+}
+
+/** Appends files at the end of the document. */
+function mergeFiles(files) {
+  files = Array.from(files || []);
+  const what = files.length === 1 ? files[0].name : files.length + ' files';
+  return insertFiles(files, state.numPages, 'Appended ' + what);
+}

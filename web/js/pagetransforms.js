@@ -1,0 +1,108 @@
+'use strict';
+// The page operations as changes of a pdf-lib document (or as new documents made from one).
+// They know nothing of the page's state: pageops.js runs them inside `structural`, and the
+// tests and the benchmark run them on documents of their own.
+
+// A crop must leave at least this much of a page, in points.
+const MIN_CROP_SIDE = 18;
+const MM_PER_PT = 25.4 / 72;
+
+/** Turns the pages by `angle` (90 or 270) on top of their rotation. */
+function rotatePages(doc, indices, angle) {
+  for (const i of indices) {
+    const page = doc.getPage(i);
+    page.setRotation(PDFLib.degrees(normRotation(page.getRotation().angle + angle)));
+  }
+}
+
+/** Removes the pages, from the highest index down so the others keep their places. */
+function deletePages(doc, indices) {
+  for (const i of [...indices].sort((a, b) => b - a)) doc.removePage(i);
+}
+
+/** Moves the page object itself (not a copy), so bookmarks, links and form fields that point
+ *  at it keep pointing at it. */
+function movePage(doc, from, to) {
+  const page = doc.getPage(from);
+  doc.removePage(from);
+  doc.insertPage(to, page);
+}
+
+/** An empty page of the displayed size of page `like`, unrotated, at index `at`. */
+function insertBlankPage(doc, at, like) {
+  const g = pageGeom(doc.getPage(like));
+  const page = doc.insertPage(at);
+  page.setSize(g.DW, g.DH);
+  return page;
+}
+
+/** The crop box that leaves the margins {top, right, bottom, left} (points, displayed space)
+ *  of a page's visible box, or an error naming the page when nothing would be left. */
+function cropRect(page, margins, pageNumber) {
+  const g = pageGeom(page);
+  const w = g.DW - margins.left - margins.right;
+  const h = g.DH - margins.top - margins.bottom;
+  if (w < MIN_CROP_SIDE || h < MIN_CROP_SIDE) throw new Error('the margins leave nothing of page ' + pageNumber);
+  const a = g.map(margins.left, margins.top);
+  const b = g.map(margins.left + w, margins.top + h);
+  return { x: Math.min(a.x, b.x), y: Math.min(a.y, b.y), width: Math.abs(a.x - b.x), height: Math.abs(a.y - b.y) };
+}
+
+/** Crops the pages; every page is checked before any is changed. */
+function cropPages(doc, indices, margins) {
+  const rects = indices.map((i) => cropRect(doc.getPage(i), margins, i + 1));
+  indices.forEach((i, k) => {
+    const r = rects[k];
+    doc.getPage(i).setCropBox(r.x, r.y, r.width, r.height);
+  });
+}
+
+function uncropPages(doc, indices) {
+  for (const i of indices) doc.getPage(i).node.delete(PDFLib.PDFName.of('CropBox'));
+}
+
+/** A new document holding copies of the pages of `src`, with its title, author, subject and
+ *  decoration settings. */
+async function pagesAsDocument(src, indices) {
+  const out = await PDFLib.PDFDocument.create();
+  const pages = await out.copyPages(src, indices);
+  for (const page of pages) out.addPage(page);
+  copyMeta(src, out);
+  return out;
+}
+
+/** Millimetres shown in the crop dialog: rounded to 0.1, never negative. */
+function ptToMm(pt) {
+  return Math.round(Math.max(0, pt) * MM_PER_PT * 10) / 10;
+}
+
+function mmToPt(mm) {
+  return (Math.max(0, Number(mm) || 0) * 72) / 25.4;
+}
+
+/** Crop margins from an area marked on a page of displayed size w × h. */
+function marginsOfRegion(region, w, h) {
+  return {
+    top: region.y,
+    right: w - (region.x + region.w),
+    bottom: h - (region.y + region.h),
+    left: region.x,
+  };
+}
+
+/** Bookmark starts {i, title} of the renderer's top-level outline items, using `resolve`
+ *  (destination → {i} or null) to find their pages. */
+async function bookmarkStarts(items, resolve) {
+  const starts = [];
+  for (const item of items || []) {
+    if (!item || item.dest == null) continue;
+    let found = null;
+    try {
+      found = await resolve(item.dest);
+    } catch {
+      found = null;
+    }
+    if (found && Number.isInteger(found.i)) starts.push({ i: found.i, title: String(item.title || '') });
+  }
+  return distinctStarts(starts);
+}

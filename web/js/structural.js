@@ -1,0 +1,97 @@
+'use strict';
+// Structural changes and output bytes. Every change of the page structure or of the document
+// itself goes through `structural`: one undo step, typed form values and comments written into
+// the bytes, the change made with pdf-lib, page numbers and headers redrawn, the document
+// reloaded with its comments read back. Every file that leaves the workbench is made by
+// `exportBytes` (and `protectOut` for PDFs written as the document).
+
+/** The permission gate; everything is allowed while the document carries no restrictions. */
+function permitted(what) {
+  return typeof allowed === 'function' ? !!allowed(what) : true;
+}
+
+/** An error's text: its message, or the error itself (the bridge rejects with plain text). */
+function errText(err) {
+  if (err && typeof err === 'object' && 'message' in err) return String(err.message);
+  return String(err ?? '');
+}
+
+/** A password prompt or a run the user cancelled: never reported. */
+function isCancelled(err) {
+  return errText(err) === 'cancelled';
+}
+
+function loadPdf(bytes) {
+  return PDFLib.PDFDocument.load(bytes, { ignoreEncryption: true });
+}
+
+/** The working bytes with typed form values and comments written in, nothing flattened. */
+async function bytesWithEdits() {
+  let bytes = state.bytes;
+  if (Object.keys(state.form || {}).length && typeof applyForm === 'function') bytes = await applyForm(bytes, false);
+  if (hasAnnos() && typeof bake === 'function') bytes = await bake(bytes, false);
+  return bytes;
+}
+
+/** Page numbers and headers/footers redrawn for the new page order, on a fresh parse: the
+ *  transformed document's cached page list is stale once pages were removed. */
+async function renumbered(bytes, doc) {
+  if (typeof getDecoMeta !== 'function' || typeof refreshNumbers !== 'function') return bytes;
+  const meta = getDecoMeta(doc) || {};
+  if (!meta.num && !meta.hf) return bytes;
+  const fresh = await loadPdf(bytes);
+  await refreshNumbers(fresh);
+  return fresh.save();
+}
+
+/** The bytes after `transform` ran on the document parsed from `bytes`. */
+async function transformedBytes(bytes, transform) {
+  const doc = await loadPdf(bytes);
+  const result = await transform(doc);
+  const out = result && typeof result.save === 'function' ? result : doc;
+  return renumbered(await out.save(), out);
+}
+
+/**
+ * Runs one structural change. Answers true when it was made; a failure is reported by toast
+ * (a cancelled password prompt silently) and leaves the bytes, the comments and the typed form
+ * values exactly as they were.
+ */
+async function structural(transform, note, perm = 'assemble') {
+  if (!state.bytes || state.hwp || !permitted(perm || 'assemble')) return false;
+  const before = { annos: JSON.stringify(state.annos), selAnno: state.selAnno, form: JSON.stringify(state.form || {}) };
+  pushHistory();
+  try {
+    const final = await transformedBytes(await bytesWithEdits(), transform);
+    state.form = {};
+    state.annos = {};
+    state.selAnno = null;
+    await loadBytes(final);
+  } catch (err) {
+    dropHistory();
+    state.annos = JSON.parse(before.annos);
+    state.selAnno = before.selAnno;
+    state.form = JSON.parse(before.form);
+    if (!isCancelled(err)) toast('Operation failed: ' + errText(err), true);
+    return false;
+  }
+  if (note) toast(note);
+  return true;
+}
+
+/** Output bytes: form values written (flattened when asked), comments kept as annotations
+ *  (`keep`) or flattened, editable decorations made permanent. */
+async function exportBytes(keep, flattenForm) {
+  let bytes = state.bytes;
+  if (typeof applyForm === 'function') bytes = await applyForm(bytes, !!flattenForm);
+  if (hasAnnos() && typeof bake === 'function') bytes = await bake(bytes, !keep);
+  if (typeof finalizeDeco === 'function') bytes = await finalizeDeco(bytes);
+  return bytes;
+}
+
+/** A PDF written as the document keeps the document's password protection. */
+async function protectOut(bytes) {
+  if (!state.crypt) return bytes;
+  if (typeof encryptPdf !== 'function') throw new Error('password protection is not available');
+  return encryptPdf(bytes, state.crypt.sec, state.crypt.key);
+}
