@@ -26,11 +26,19 @@ function clickEl(id) {
   if (el) el.click();
 }
 
+/** A user command through the desktop bridge; a failure is shown. */
 function bridgeCall(method, ...args) {
+  const result = bridgeSend(method, ...args);
+  if (result) result.catch((err) => toast(String((err && err.message) || err), true));
+  return result;
+}
+
+/** A background message to the desktop bridge (menu sync); a failure changes nothing here. */
+function bridgeSend(method, ...args) {
   const bridge = window.tarvo;
-  if (!bridge || typeof bridge[method] !== 'function') return undefined;
-  const result = bridge[method](...args);
-  if (result && typeof result.catch === 'function') result.catch((err) => toast(String(err && err.message || err), true));
+  if (!bridge || typeof bridge[method] !== 'function') return null;
+  const result = Promise.resolve(bridge[method](...args));
+  result.catch(() => {});
   return result;
 }
 

@@ -212,7 +212,7 @@ function sendMenuState() {
   state._ms = 0;
   const doc = hwpOpen() && rhDoc();
   if (doc && typeof rhSyncMenus === 'function') rhSyncMenus(doc);
-  bridgeCall('setMenuState', menuStateMap());
+  bridgeSend('setMenuState', menuStateMap());
   if (typeof reportDoc === 'function') reportDoc();
 }
 
@@ -237,7 +237,7 @@ function buildMenus() {
   document.documentElement.setAttribute('lang', uiLang());
   renderRibbon();
   if (nativeMenus()) {
-    bridgeCall('setMenu', nativeMenuModel());
+    bridgeSend('setMenu', nativeMenuModel());
     syncDesktopMenu();
     return;
   }

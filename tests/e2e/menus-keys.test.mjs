@@ -1,0 +1,150 @@
+// Keys, menus and the ribbon in the real program: accelerators by physical key, typing and
+// dialogs that keep them from running, zoom keys, the ribbon fold across a reload, and the menu
+// model taken by the desktop shell.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { startTarvo, waitFor, sleep } from './harness.mjs';
+
+const CTRL = '\uE009';
+const SHIFT = '\uE008';
+
+/** Presses `key` with the modifiers held, as a person would on the keyboard. */
+async function press(t, key, ...mods) {
+  const actions = [
+    ...mods.map((m) => ({ type: 'keyDown', value: m })),
+    { type: 'keyDown', value: key }, { type: 'keyUp', value: key },
+    ...mods.reverse().map((m) => ({ type: 'keyUp', value: m })),
+  ];
+  await t.client.performActions([{ type: 'key', id: 'keyboard', actions }]);
+  await t.client.releaseActions();
+  await sleep(150);
+}
+
+async function sampleShown(t) {
+  return waitFor(() => t.exec(() => typeof state === 'object' && state.sample === true && state.numPages === 5
+    && typeof MODEL !== 'undefined' && !!MODEL), { what: 'the sample with its menus', timeout: 30000 });
+}
+
+/** Replaces page functions by counters: window.__calls[name] lists the arguments of each call. */
+function spyOn(t, ...names) {
+  return t.exec((list) => {
+    window.__calls = {};
+    for (const name of list) {
+      window.__calls[name] = [];
+      window[name] = (...args) => { window.__calls[name].push(args); };
+    }
+  }, names);
+}
+
+const calls = (t) => t.exec(() => window.__calls);
+
+test('Ctrl+S runs Save from the page, but not while typing in a field or under a dialog', async () => {
+  const t = await startTarvo();
+  try {
+    await sampleShown(t);
+    await spyOn(t, 'saveDoc');
+    await t.exec(() => document.activeElement && document.activeElement.blur());
+    await press(t, 's', CTRL);
+    assert.deepEqual((await calls(t)).saveDoc, [[false]], 'Save from the page');
+
+    await t.exec(() => {
+      const field = document.createElement('input');
+      field.id = 'e2eField';
+      document.body.appendChild(field);
+      field.focus();
+    });
+    await press(t, 's', CTRL);
+    assert.equal((await calls(t)).saveDoc.length, 1, 'typing never runs a shortcut');
+    await press(t, 'x');
+    assert.equal(await t.exec(() => document.getElementById('e2eField').value), 'x', 'the field took the typing');
+
+    await t.exec(() => {
+      document.getElementById('e2eField').blur();
+      showModal(modalBox('<h3>Open dialog</h3>'));
+    });
+    await press(t, 's', CTRL);
+    assert.equal((await calls(t)).saveDoc.length, 1, 'a dialog swallows the accelerator');
+    await t.exec(() => closeModal());
+    await press(t, 's', SHIFT, CTRL);
+    assert.deepEqual((await calls(t)).saveDoc, [[false], [true]], 'Shift+Ctrl+S is Save As');
+  } finally {
+    await t.close();
+  }
+});
+
+test('Ctrl+= zooms in by the physical key; Ctrl+Shift+= rotates instead of zooming', async () => {
+  const t = await startTarvo();
+  try {
+    await sampleShown(t);
+    await spyOn(t, 'rotate');
+    const before = await t.exec(() => state.scale);
+    await press(t, '=', CTRL);
+    const after = await waitFor(() => t.exec((b) => (state.scale !== b ? state.scale : null), before), { what: 'the zoom to change' });
+    assert.ok(Math.abs(after - before - 0.15) < 1e-9, `zoom ${before} → ${after}`);
+    assert.equal(await t.exec(() => state.fit), 'custom');
+    await press(t, '-', CTRL);
+    assert.ok(Math.abs((await t.exec(() => state.scale)) - before) < 1e-9, 'Ctrl+- zooms back out');
+    await press(t, '=', SHIFT, CTRL);
+    assert.deepEqual((await calls(t)).rotate, [[90]]);
+    assert.ok(Math.abs((await t.exec(() => state.scale)) - before) < 1e-9, 'rotating does not zoom');
+  } finally {
+    await t.close();
+  }
+});
+
+test('the ribbon folds from its button and stays folded after a reload', async () => {
+  const t = await startTarvo();
+  try {
+    await sampleShown(t);
+    assert.equal(await t.exec(() => document.getElementById('app').classList.contains('ribfold')), false);
+    assert.ok(await t.exec(() => document.getElementById('ribbon').getBoundingClientRect().height >= 66), 'the ribbon shows');
+    const toggle = await t.client.findElement('css selector', '#ribToggle');
+    await t.client.elementClick(Object.values(toggle)[0]);
+    await waitFor(() => t.exec(() => document.getElementById('app').classList.contains('ribfold')), { what: 'the fold' });
+    assert.equal(await t.exec(() => document.getElementById('ribbon').getBoundingClientRect().height), 0, 'folded away');
+    await t.client.refresh();
+    await sampleShown(t);
+    assert.equal(await t.exec(() => document.getElementById('app').classList.contains('ribfold')), true, 'still folded');
+    assert.equal(await t.exec(() => localStorage.getItem('tarvo-ribfold')), '1');
+  } finally {
+    await t.close();
+  }
+});
+
+test('the shell takes the menu model and its states as the page sends them at every build', async () => {
+  const t = await startTarvo();
+  try {
+    await sampleShown(t);
+    const sent = await t.execAsync(async () => {
+      const bridge = window.tarvo;
+      const answers = [];
+      const forward = (name) => {
+        const send = bridge[name].bind(bridge);
+        bridge[name] = (arg) => {
+          const p = send(arg);
+          answers.push(p.then(() => [name, 'taken', arg], (err) => [name, String(err && err.message || err), arg]));
+          return p;
+        };
+      };
+      forward('setMenu');
+      forward('setMenuState');
+      if (typeof setLang === 'function') setLang('ko');
+      else {
+        window.LANG = 'ko';
+        buildMenus();
+      }
+      await new Promise((r) => setTimeout(r, 400)); // the coalesced state sync
+      return Promise.all(answers);
+    });
+    const outcomes = sent.map(([name, outcome]) => [name, outcome]);
+    assert.deepEqual(outcomes, [['setMenu', 'taken'], ['setMenuState', 'taken']]);
+    const model = sent[0][2];
+    assert.equal(model.lang, 'ko');
+    assert.deepEqual(model.menus.map((m) => m.label), ['파일', '편집', '보기', '쪽', '주석', '서명', 'AI 도우미', '도움말']);
+    const accels = model.menus.flatMap((m) => m.items).filter((it) => it.accel).map((it) => it.accel);
+    for (const a of ['Shift+CmdOrCtrl+=', 'CmdOrCtrl+-', 'F4', 'V']) assert.ok(accels.includes(a), a);
+    assert.ok(Object.keys(sent[1][2]).length > 80, 'a state for every item');
+  } finally {
+    await t.close();
+  }
+});
