@@ -230,8 +230,8 @@ TEST_F(SystemFontList, IdsCountUpInListOrderAndTheJsonKeepsItsKeyOrder) {
 TEST_F(SystemFontList, FontBytesRefusesIdsOutsideTheList) {
   const auto& list = *SystemFontList::list;
   std::vector<std::uint8_t> bytes;
-  for (std::int64_t id : {static_cast<std::int64_t>(list.size()), static_cast<std::int64_t>(list.size()) + 1, std::int64_t{-1},
-                          std::int64_t{INT64_MIN}})
+  for (std::uint64_t id : {std::uint64_t{list.size()}, std::uint64_t{list.size()} + 1, std::uint64_t{UINT32_MAX} + 1,
+                           std::uint64_t{UINT64_MAX}})
     EXPECT_EQ(shell::read_font_file(list, id, bytes), "no such font") << id;
   EXPECT_EQ(shell::read_font_file(list, 0, bytes), "");
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), load(list[0].path));

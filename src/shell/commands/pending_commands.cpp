@@ -11,20 +11,6 @@ namespace {
 }
 }  // namespace
 
-void app_info(Shell&, fw::IpcCall& call) { not_available(call); }
-void doc_state(Shell&, fw::IpcCall& call) { not_available(call); }
-void take_open_files(Shell&, fw::IpcCall& call) { not_available(call); }
-void read_open_file(Shell&, fw::IpcCall& call) { not_available(call); }
-void system_fonts(Shell&, fw::IpcCall& call) { not_available(call); }
-void reveal(Shell&, fw::IpcCall& call) { not_available(call); }
-void win_control(Shell&, fw::IpcCall& call) { not_available(call); }
-void print_page(Shell&, fw::IpcCall& call) { not_available(call); }
-void tab_select(Shell&, fw::IpcCall& call) { not_available(call); }
-void sync_scroll(Shell&, fw::IpcCall& call) { not_available(call); }
-void font_bytes(Shell&, fw::IpcCall& call) { not_available(call); }
-void stage_file(Shell&, fw::IpcCall& call) { not_available(call); }
-void pick_files(Shell&, fw::IpcCall& call) { not_available(call); }
-void save_file(Shell&, fw::IpcCall& call) { not_available(call); }
 void install_update(Shell&, fw::IpcCall& call) { not_available(call); }
 void new_window(Shell&, fw::IpcCall& call) { not_available(call); }
 void tab_new(Shell&, fw::IpcCall& call) { not_available(call); }

@@ -212,8 +212,8 @@ nlohmann::ordered_json to_json(const std::vector<SystemFont>& fonts) {
   return array;
 }
 
-std::string read_font_file(const std::vector<SystemFont>& fonts, std::int64_t id, std::vector<std::uint8_t>& out) {
-  if (id < 0 || static_cast<std::uint64_t>(id) >= fonts.size()) return kNoSuchFont;
+std::string read_font_file(const std::vector<SystemFont>& fonts, std::uint64_t id, std::vector<std::uint8_t>& out) {
+  if (id >= fonts.size()) return kNoSuchFont;
   return fw::read_whole_file(fonts[static_cast<std::size_t>(id)].path, out);
 }
 

@@ -43,6 +43,6 @@ nlohmann::ordered_json to_json(const std::vector<SystemFont>& fonts);
 
 // The whole file of entry `id` into `out`. Answers "no such font" for an id outside the list,
 // the system's error text when the file cannot be read, empty on success.
-std::string read_font_file(const std::vector<SystemFont>& fonts, std::int64_t id, std::vector<std::uint8_t>& out);
+std::string read_font_file(const std::vector<SystemFont>& fonts, std::uint64_t id, std::vector<std::uint8_t>& out);
 
 }  // namespace shell
