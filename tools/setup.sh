@@ -11,7 +11,7 @@ PACKAGES=(
   libgtest-dev googletest
   fonts-nanum fonts-dejavu-core
   xvfb xauth openbox dbus dbus-x11 webkit2gtk-driver xdotool wmctrl
-  qpdf poppler-utils python3-dbusmock
+  qpdf poppler-utils python3-dbusmock ghostscript
 )
 
 missing=()

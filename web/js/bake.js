@@ -1,0 +1,356 @@
+'use strict';
+// Comments reach the PDF only here: as standard annotations, each with its own appearance
+// stream, or drawn into the page content ("flatten"). Every comment is written in displayed-page
+// coordinates under one transformation per page (the page mapping as a `cm` matrix), so rotated
+// and cropped pages need no special cases.
+
+/** A number for a content stream: rounded to 3 decimals, shortest form. */
+function nfmt(v) {
+  const r = Math.round(Number(v) * 1000) / 1000;
+  return String(r === 0 ? 0 : r);
+}
+
+/** "#rrggbb" as three components 0–1. */
+function rgbOf(hex) {
+  const s = String(hex || '').replace(/^#/, '');
+  return [0, 2, 4].map((k) => (parseInt(s.slice(k, k + 2), 16) || 0) / 255);
+}
+
+/** The colour components as content-stream numbers. */
+function colorOps(hex) {
+  return rgbOf(hex).map(nfmt).join(' ');
+}
+
+/** A PDF text string: UTF-16BE hexadecimal with a byte-order mark. */
+function pdfText(s) {
+  return PDFLib.PDFHexString.fromText(String(s ?? ''));
+}
+
+/** A line of text the fonts can encode: tabs become spaces, other control characters go. */
+function writableLine(s) {
+  return String(s ?? '').replace(/\t/g, '    ').replace(/[\u0000-\u001f\u007f]/g, '');
+}
+
+function textLines(text) {
+  return String(text ?? '').split(/\r\n|\r|\n/).map(writableLine);
+}
+
+/** The page mapping as content-stream operands of `cm`. */
+function cmOf(pm) {
+  return affineOf(pm.map).map(nfmt).join(' ') + ' cm';
+}
+
+/** [left, bottom, right, top] in user space of a display-space box. */
+function userRect(map, box) {
+  const pts = [map(box.x0, box.y0), map(box.x1, box.y0), map(box.x0, box.y1), map(box.x1, box.y1)];
+  const xs = pts.map((p) => p.x);
+  const ys = pts.map((p) => p.y);
+  return [Math.min(...xs), Math.min(...ys), Math.max(...xs), Math.max(...ys)];
+}
+
+/** The widest line of a text at a size in a font. */
+function widestLine(text, size, font) {
+  return Math.max(0, ...textLines(text).map((ln) => font.widthOfTextAtSize(ln, size)));
+}
+
+/** A comment's bounding box in display space {x0, y0, x1, y1}. */
+function annoBox(a, font) {
+  if (a.type === 'highlight') {
+    return extentOf(a.rects.flatMap((r) => [{ x: r.x, y: r.y }, { x: r.x + r.w, y: r.y + r.h }]));
+  }
+  if (a.type === 'stroke') return extentOf(a.pts, a.width / 2 + 1);
+  if (a.type === 'shape') return extentOf(segPoints(shapeSegs(a)), (a.width || SHAPE_W) / 2 + 1);
+  if (a.type === 'text') {
+    const lines = textLines(a.text).length;
+    const w = Math.max(4, widestLine(a.text, a.size, font)) + 4;
+    return { x0: a.x, y0: a.y, x1: a.x + w, y1: a.y + lines * a.size * 1.15 + 2 };
+  }
+  if (a.type === 'note') return { x0: a.x, y0: a.y, x1: a.x + NOTE_SIZE, y1: a.y + NOTE_SIZE };
+  return { x0: a.x, y0: a.y, x1: a.x + a.w, y1: a.y + a.h };
+}
+
+/** Content operators of `shapeSegs` segments. */
+function segOps(segs) {
+  return segs.map((s) => (s[0] === 'h' ? 'h' : s.slice(1).map(nfmt).join(' ') + ' ' + s[0])).join(' ');
+}
+
+/** A polyline through points as path operators. */
+function polyOps(pts) {
+  return pts.map((p, k) => `${nfmt(p.x)} ${nfmt(p.y)} ${k ? 'l' : 'm'}`).join(' ');
+}
+
+function rectOps(r) {
+  return `${nfmt(r.x)} ${nfmt(r.y)} ${nfmt(r.w)} ${nfmt(r.h)} re`;
+}
+
+/** Underline or strike-out lines across each rectangle. */
+function markOps(a) {
+  return colorOps(a.color) + ' RG ' + a.rects.map((r) => {
+    const { t, ly } = markLine(r, a.mark);
+    return `${nfmt(t)} w ${nfmt(r.x)} ${nfmt(ly)} m ${nfmt(r.x + r.w)} ${nfmt(ly)} l S`;
+  }).join(' ');
+}
+
+/** The three white lines of a note icon over its filled square. */
+function noteOps(a) {
+  const lines = [5, 9, 13].map((k) => `${nfmt(a.x + 5)} ${nfmt(a.y + k + 1)} m ${nfmt(a.x + 15)} ${nfmt(a.y + k + 1)} l`);
+  return `${colorOps(a.color)} rg 0.3 0.3 0.3 RG 0.8 w ${nfmt(a.x + 1)} ${nfmt(a.y + 1)} 18 18 re B 1 1 1 RG 1.2 w `
+    + lines.join(' ') + ' S';
+}
+
+/** One text line shown upright on the displayed page: the text matrix is flipped because
+ *  display space runs downwards. */
+function showText(font, x, y, line) {
+  return `1 0 0 -1 ${nfmt(x)} ${nfmt(y)} Tm ${font.encodeText(line).toString()} Tj`;
+}
+
+function stampLabelSize(a) {
+  return Math.min(a.h * 0.5, 18);
+}
+
+function stampOps(a, font, name) {
+  const ts = stampLabelSize(a);
+  const label = writableLine(a.label);
+  const tw = font.widthOfTextAtSize(label, ts);
+  return `${colorOps(a.color)} RG 2 w ${nfmt(a.x + 1)} ${nfmt(a.y + 1)} ${nfmt(a.w - 2)} ${nfmt(a.h - 2)} re S `
+    + `BT /${name} ${nfmt(ts)} Tf ${colorOps(a.color)} rg `
+    + showText(font, a.x + a.w / 2 - tw / 2, a.y + a.h / 2 + 0.35 * ts, label) + ' ET';
+}
+
+function strokeOps(a) {
+  return `${colorOps(a.color)} RG ${nfmt(a.width)} w 1 J 1 j ${polyOps(a.pts)} S`;
+}
+
+function shapeOps(a) {
+  return `${colorOps(a.color)} RG ${nfmt(a.width || SHAPE_W)} w 1 J 1 j ${segOps(shapeSegs(a))} S`;
+}
+
+const PN = (n) => PDFLib.PDFName.of(n);
+
+/**
+ * What a comment becomes as an annotation: {subtype, entries (in order), ops, alpha, font}; or
+ * null for the types with no annotation form (picture, edited text, redaction mark).
+ */
+function annotSpec(doc, pm, a, fonts) {
+  const ctx = doc.context;
+  const quads = () => ctx.obj(a.rects.flatMap((r) => [
+    pm.map(r.x, r.y), pm.map(r.x + r.w, r.y), pm.map(r.x, r.y + r.h), pm.map(r.x + r.w, r.y + r.h),
+  ]).flatMap((p) => [p.x, p.y]));
+  switch (a.type) {
+    case 'highlight': {
+      if (a.mark) {
+        return { subtype: a.mark === 'strike' ? 'StrikeOut' : 'Underline', entries: [['QuadPoints', quads()]], ops: markOps(a) };
+      }
+      const alpha = a.alpha ?? HL_ALPHA;
+      return {
+        subtype: 'Highlight', entries: [['QuadPoints', quads()], ['CA', alpha]], alpha,
+        ops: `${colorOps(a.color)} rg ${a.rects.map(rectOps).join(' ')} f`,
+      };
+    }
+    case 'stroke': {
+      const ink = ctx.obj([a.pts.flatMap((p) => {
+        const u = pm.map(p.x, p.y);
+        return [u.x, u.y];
+      })]);
+      const entries = [['InkList', ink], ['BS', ctx.obj({ W: a.width })]];
+      if (a.alpha != null) entries.push(['CA', a.alpha]);
+      return { subtype: 'Ink', entries, alpha: a.alpha ?? undefined, ops: strokeOps(a) };
+    }
+    case 'shape': {
+      const w = a.width || SHAPE_W;
+      const bs = ['BS', ctx.obj({ W: w })];
+      if (a.kind === 'rect' || a.kind === 'ellipse') {
+        const rd = w / 2 + 1;
+        return { subtype: a.kind === 'rect' ? 'Square' : 'Circle', entries: [bs, ['RD', ctx.obj([rd, rd, rd, rd])]], ops: shapeOps(a) };
+      }
+      const p1 = pm.map(a.x1, a.y1);
+      const p2 = pm.map(a.x2, a.y2);
+      const le = a.kind === 'arrow' ? [PN('None'), PN('OpenArrow')] : [PN('None'), PN('None')];
+      return { subtype: 'Line', entries: [bs, ['L', ctx.obj([p1.x, p1.y, p2.x, p2.y])], ['LE', ctx.obj(le)]], ops: shapeOps(a) };
+    }
+    case 'text': {
+      const cs = colorOps(a.color);
+      const shown = textLines(a.text).map((ln, k) => showText(fonts.reg, a.x + 2, a.y + a.size * (0.82 + 1.15 * k), ln));
+      return {
+        subtype: 'FreeText', font: ['Helv', fonts.reg],
+        entries: [['DA', PDFLib.PDFString.of(`/Helv ${nfmt(a.size)} Tf ${cs} rg`)], ['Contents', pdfText(a.text)]],
+        ops: `BT /Helv ${nfmt(a.size)} Tf ${cs} rg ${shown.join(' ')} ET`,
+      };
+    }
+    case 'note':
+      return {
+        subtype: 'Text', entries: [['Name', PN('Comment')], ['Open', PDFLib.PDFBool.False], ['Contents', pdfText(a.text)]],
+        ops: noteOps(a),
+      };
+    case 'stamp':
+      return {
+        subtype: 'Stamp', font: ['HelvB', fonts.bold],
+        entries: [['TarvoLabel', pdfText(a.label)], ['Contents', pdfText(a.label)], ['Name', PN('Draft')]],
+        ops: stampOps(a, fonts.bold, 'HelvB'),
+      };
+    default:
+      return null;
+  }
+}
+
+/** The opacity and blending of highlights and markers. */
+function alphaState(ctx, alpha) {
+  return ctx.obj({ Type: 'ExtGState', CA: alpha, ca: alpha, BM: 'Multiply' });
+}
+
+/** The annotation's name: kept from the file it came from, else a new one of the workbench. */
+function annotName(a) {
+  const meta = a.meta || {};
+  return meta.NM || `tarvo-${Date.now().toString(36)}-${a.id}`;
+}
+
+/** Writes a comment as an annotation of the page; false for types without an annotation form. */
+function writeAnnot(doc, page, pm, a, fonts) {
+  const spec = annotSpec(doc, pm, a, fonts);
+  if (!spec) return false;
+  const ctx = doc.context;
+  const meta = a.meta || {};
+  const now = pdfDate(new Date());
+  const rect = userRect(pm.map, annoBox(a, fonts.reg));
+
+  const resources = ctx.obj({});
+  let ops = spec.ops;
+  if (spec.alpha != null) {
+    resources.set(PN('ExtGState'), ctx.obj({ GS0: alphaState(ctx, spec.alpha) }));
+    ops = '/GS0 gs ' + ops;
+  }
+  if (spec.font) resources.set(PN('Font'), ctx.obj({ [spec.font[0]]: spec.font[1].ref }));
+  const ap = ctx.stream(`q ${cmOf(pm)} ${ops} Q`, { Type: 'XObject', Subtype: 'Form', BBox: rect, Resources: resources });
+
+  const dict = ctx.obj({});
+  const put = (key, value) => dict.set(PN(key), ctx.obj(value));
+  put('Type', PN('Annot'));
+  put('Subtype', PN(spec.subtype));
+  put('Rect', rect);
+  put('F', 4);
+  put('C', rgbOf(a.color));
+  put('M', PDFLib.PDFString.of(now));
+  put('NM', pdfText(annotName(a)));
+  for (const [key, value] of spec.entries) put(key, value);
+  put('AP', ctx.obj({ N: ctx.register(ap) }));
+  const author = meta.T || state.author || '';
+  if (author) put('T', pdfText(author));
+  if (meta.Subj) put('Subj', pdfText(meta.Subj));
+  put('CreationDate', PDFLib.PDFString.of(meta.CreationDate || now));
+  if (a.contents && !['FreeText', 'Text', 'Stamp'].includes(spec.subtype)) put('Contents', pdfText(a.contents));
+
+  addToAnnots(doc, page, ctx.register(dict));
+  return true;
+}
+
+/** Appends an annotation to the page's Annots without touching its content streams. */
+function addToAnnots(doc, page, ref) {
+  const annots = page.node.lookupMaybe(PN('Annots'), PDFLib.PDFArray);
+  if (annots) annots.push(ref);
+  else page.node.set(PN('Annots'), doc.context.obj([ref]));
+}
+
+/** Bytes of a picture comment's data URL, with whether it is a JPEG. */
+function dataUrlBytes(url) {
+  const m = /^data:([^;,]*)(;base64)?,(.*)$/s.exec(String(url || ''));
+  if (!m) throw new Error('unreadable picture');
+  const bin = m[2] ? atob(m[3]) : decodeURIComponent(m[3]);
+  const bytes = new Uint8Array(bin.length);
+  for (let k = 0; k < bin.length; k++) bytes[k] = bin.charCodeAt(k);
+  return { bytes, jpeg: /^image\/jpe?g$/i.test(m[1]) };
+}
+
+/**
+ * Draws comments into the page content, in display space under the page mapping; the old
+ * content is wrapped in q … Q first so a state it leaves behind cannot move the new drawing.
+ */
+async function drawIntoPage(doc, page, pm, list, fonts) {
+  const ctx = doc.context;
+  const res = {
+    font: (font) => page.node.newFontDictionary('F', font.ref),
+    gs: (alpha) => page.node.newExtGState('GS', ctx.register(alphaState(ctx, alpha))),
+  };
+  const parts = [];
+  for (const a of list) {
+    const ops = await flatOps(doc, page, a, fonts, res);
+    if (ops) parts.push('q ' + ops + ' Q');
+  }
+  if (!parts.length) return;
+  page.node.normalize();
+  const content = ctx.register(ctx.flateStream(`q ${cmOf(pm)} ${parts.join(' ')} Q`));
+  page.node.addContentStream(content);
+}
+
+/** The content operators that draw one comment into the page. */
+async function flatOps(doc, page, a, fonts, res) {
+  const cs = colorOps(a.color);
+  switch (a.type) {
+    case 'edit': {
+      const name = res.font(fonts.reg);
+      return `${colorOps(a.bg)} rg ${rectOps(a)} f BT /${name} ${nfmt(a.size)} Tf ${cs} rg `
+        + showText(fonts.reg, a.x + 1.5, a.y + a.h / 2 + 0.35 * a.size, writableLine(a.text)) + ' ET';
+    }
+    case 'highlight':
+      if (a.mark) return markOps(a);
+      return `/${res.gs(a.alpha ?? HL_ALPHA)} gs ${cs} rg ${a.rects.map(rectOps).join(' ')} f`;
+    case 'stroke':
+      if (a.alpha != null) return `/${res.gs(a.alpha)} gs ` + strokeOps(a);
+      return strokeOps(a);
+    case 'shape':
+      return `${cs} RG ${nfmt(a.width || SHAPE_W)} w 1 J ${segOps(shapeSegs(a))} S`;
+    case 'note':
+      return noteOps(a);
+    case 'text': {
+      const name = res.font(fonts.reg);
+      const shown = textLines(a.text).map((ln, k) => showText(fonts.reg, a.x, a.y + 0.8 * a.size + 1.15 * a.size * k, ln));
+      return `BT /${name} ${nfmt(a.size)} Tf ${cs} rg ${shown.join(' ')} ET`;
+    }
+    case 'stamp':
+      return stampOps(a, fonts.bold, res.font(fonts.bold));
+    case 'image': {
+      const { bytes, jpeg } = dataUrlBytes(a.dataUrl);
+      const img = jpeg ? await doc.embedJpg(bytes) : await doc.embedPng(bytes);
+      const name = page.node.newXObject('Im', img.ref);
+      return `${nfmt(a.w)} 0 0 ${nfmt(-a.h)} ${nfmt(a.x)} ${nfmt(a.y + a.h)} cm /${name} Do`;
+    }
+    default:
+      return '';
+  }
+}
+
+/** The fonts of one bake: regular for text boxes and edited text, bold for stamp labels;
+ *  nothing is embedded when no comment writes text. */
+async function bakeFonts(doc) {
+  const reg = [];
+  const bold = [];
+  for (const list of Object.values(state.annos)) {
+    for (const a of list || []) {
+      if (a.type === 'text' || a.type === 'edit') reg.push(a.text || '');
+      else if (a.type === 'stamp') bold.push(a.label || '');
+    }
+  }
+  if (!reg.length && !bold.length) return { reg: null, bold: null };
+  return docFonts(doc, reg, bold);
+}
+
+/** The bytes with every comment of `state.annos` written as annotations, or drawn into the
+ *  pages when flattening. Redaction marks are neither: applying them is a separate step. */
+async function bake(bytes, flatten = true) {
+  const doc = await PDFLib.PDFDocument.load(bytes, { ignoreEncryption: true });
+  const pages = doc.getPages();
+  const fonts = await bakeFonts(doc);
+  for (const key of Object.keys(state.annos)) {
+    const page = pages[Number(key)];
+    const list = state.annos[key] || [];
+    if (!page || !list.length) continue;
+    const pm = pageMap(page);
+    const drawn = [];
+    for (const a of list) {
+      if (a.type === 'redact') continue;
+      if (!flatten && a.type !== 'image' && a.type !== 'edit' && writeAnnot(doc, page, pm, a, fonts)) continue;
+      drawn.push(a);
+    }
+    if (drawn.length) await drawIntoPage(doc, page, pm, drawn, fonts);
+  }
+  return doc.save();
+}

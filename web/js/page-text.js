@@ -1,0 +1,31 @@
+'use strict';
+// The text of a shown page as the renderer reads it, in displayed-page points.
+
+/** A renderer text item's transform combined with a viewport transform (both PDF affine). */
+function combineTransform(vp, m) {
+  return [
+    vp[0] * m[0] + vp[2] * m[1], vp[1] * m[0] + vp[3] * m[1],
+    vp[0] * m[2] + vp[2] * m[3], vp[1] * m[2] + vp[3] * m[3],
+    vp[0] * m[4] + vp[2] * m[5] + vp[4], vp[1] * m[4] + vp[3] * m[5] + vp[5],
+  ];
+}
+
+/** The renderer's text items of a page with their transforms in displayed space at scale 1. */
+async function displayTextItems(page) {
+  const vp = page.getViewport({ scale: 1 }).transform;
+  const content = await page.getTextContent();
+  return content.items.filter((it) => typeof it.str === 'string')
+    .map((it) => ({ str: it.str, width: it.width, m: combineTransform(vp, it.transform) }));
+}
+
+/** Page i's word boxes for the text marks, {lines, flat}; computed once per page record (the
+ *  promise itself is kept, so concurrent callers share one computation). */
+function pageTextBoxes(i) {
+  const rec = state.pages[i];
+  if (!rec) return Promise.resolve({ lines: [], flat: [] });
+  if (!rec.textBoxes) {
+    rec.textBoxes = pageOf(rec, i).then(displayTextItems).then(textBoxesFromItems);
+    rec.textBoxes.catch(() => { if (state.pages[i] === rec) rec.textBoxes = null; });
+  }
+  return rec.textBoxes;
+}
