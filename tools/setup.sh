@@ -10,7 +10,7 @@ PACKAGES=(
   nlohmann-json3-dev libfontconfig-dev libfreetype-dev libsecret-1-dev libglib2.0-dev
   libgtest-dev googletest
   fonts-nanum fonts-dejavu-core
-  xvfb xauth openbox dbus dbus-x11 webkit2gtk-driver xdotool wmctrl
+  xvfb xauth openbox dbus dbus-x11 webkit2gtk-driver xdotool wmctrl x11-utils
   qpdf poppler-utils python3-dbusmock ghostscript
 )
 
