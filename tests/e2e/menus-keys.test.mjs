@@ -1,8 +1,12 @@
 // Keys, menus and the ribbon in the real program: accelerators by physical key, typing and
 // dialogs that keep them from running, zoom keys, the ribbon fold across a reload, and the menu
-// model taken by the desktop shell.
+// model taken by the desktop shell, and Korean text written with the page's own font.
 import test from 'node:test';
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
 import { startTarvo, waitFor, sleep } from './harness.mjs';
 
 const CTRL = '\uE009';
@@ -144,6 +148,38 @@ test('the shell takes the menu model and its states as the page sends them at ev
     const accels = model.menus.flatMap((m) => m.items).filter((it) => it.accel).map((it) => it.accel);
     for (const a of ['Shift+CmdOrCtrl+=', 'CmdOrCtrl+-', 'F4', 'V']) assert.ok(accels.includes(a), a);
     assert.ok(Object.keys(sent[1][2]).length > 80, 'a state for every item');
+  } finally {
+    await t.close();
+  }
+});
+
+test('Korean text is written into a PDF with the font and parser the page loads from its own assets', async () => {
+  const t = await startTarvo();
+  try {
+    await sampleShown(t);
+    const out = await t.execAsync(async () => {
+      const hadParser = typeof fontkit !== 'undefined';
+      const doc = await PDFLib.PDFDocument.create();
+      const text = '타르보 한글 글꼴';
+      const fonts = await docFonts(doc, [text], ['Bold heading']);
+      doc.addPage([300, 120]).drawText(text, { x: 20, y: 60, size: 16, font: fonts.reg });
+      const bytes = await doc.save();
+      let b64 = '';
+      for (let i = 0; i < bytes.length; i += 0x8000) b64 += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+      return { hadParser, reg: fonts.reg.name, bold: fonts.bold.name, pdf: btoa(b64), toast: document.getElementById('toast').textContent };
+    });
+    assert.equal(out.hadParser, false, 'the parser loads on first use');
+    assert.equal(out.toast, 'Loading the Korean font…');
+    assert.match(out.reg, /NanumGothic$/);
+    assert.equal(out.bold, 'Helvetica-Bold');
+    const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'tarvo-ko-')), 'ko.pdf');
+    fs.writeFileSync(file, Buffer.from(out.pdf, 'base64'));
+    try {
+      assert.equal(execFileSync('pdftotext', [file, '-'], { encoding: 'utf8' }).trim(), '타르보 한글 글꼴');
+      execFileSync('qpdf', ['--check', file], { stdio: 'pipe' });
+    } finally {
+      fs.rmSync(path.dirname(file), { recursive: true, force: true });
+    }
   } finally {
     await t.close();
   }
