@@ -70,12 +70,15 @@ test('the key router: typing, dialogs, accelerators, zoom guard and page keys', 
     { name: 'End goes to the last page', code: 'End', key: 'End', mods: {}, want: [['goto', 2]], prevented: true },
     { name: 'Escape clears and chooses Select', code: 'Escape', key: 'Escape', mods: {},
       want: [['selectAnno', null], ['clearMarquee'], ['setTool', 'select']], prevented: false },
+    { name: 'no document: Arrow Right turns nothing', code: 'ArrowRight', key: 'ArrowRight', mods: {}, nopdf: true, want: [], prevented: false },
+    { name: 'Delete removes the selected comment', code: 'Delete', key: 'Delete', mods: {}, anno: true, want: [['removeAnno', 1, 7]], prevented: true },
     { name: 'an HWP document keeps the page keys', code: 'ArrowRight', key: 'ArrowRight', mods: {}, hwp: true, want: [], prevented: false },
   ];
   for (const c of cases) {
     await t.test(c.name, () => {
-      const ui = uiContext();
+      const ui = uiContext({ pdf: !c.nopdf });
       ui.run('state.current = 1');
+      if (c.anno) ui.run("state.annos = { 1: [{ id: 7, type: 'note' }] }; state.selAnno = 7");
       if (c.hwp) ui.run("state.hwp = { name: 'a.hwp' }; state.bytes = null; state.doc = null; buildMenus()");
       if (c.dialog) ui.ctx.showModal(ui.ctx.modalBox('<p>x</p>'));
       const target = c.target ? c.target(ui) : ui.ctx.document.body;

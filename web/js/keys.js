@@ -138,24 +138,34 @@ function escapeOnPage() {
 // Plain letters that choose a comment tool (S is the note's second key).
 const TOOL_KEYS = { KeyS: 'note', KeyU: 'underline', KeyK: 'strike', KeyN: 'note', KeyR: 'rect', KeyO: 'ellipse', KeyL: 'line', KeyA: 'arrow' };
 
+/** The page a navigation key turns to, or null for other keys. */
+function pageTurnTarget(e) {
+  const single = state.view === 'single';
+  if (e.key === 'ArrowLeft' || (single && e.key === 'PageUp')) return state.current - 1;
+  if (e.key === 'ArrowRight' || (single && e.key === 'PageDown')) return state.current + 1;
+  if (e.key === 'Home') return 0;
+  if (e.key === 'End') return state.numPages - 1;
+  return null;
+}
+
 /** Step 9: page turning, comment deletion, Escape and the tool letters. */
 function pageKey(e) {
-  const single = state.view === 'single';
-  const go = (i) => {
+  const to = pdfShown() ? pageTurnTarget(e) : null;
+  if (to !== null) {
     e.preventDefault();
-    if (typeof goto === 'function') goto(i);
-  };
-  if (e.key === 'ArrowLeft' || (single && e.key === 'PageUp')) return go(state.current - 1);
-  if (e.key === 'ArrowRight' || (single && e.key === 'PageDown')) return go(state.current + 1);
-  if (e.key === 'Home') return go(0);
-  if (e.key === 'End') return go(state.numPages - 1);
+    goto(to);
+    return;
+  }
   if ((e.key === 'Delete' || e.key === 'Backspace') && state.selAnno != null) {
     const found = findAnno(state.selAnno);
     e.preventDefault();
     if (found && typeof removeAnno === 'function') removeAnno(found.i, state.selAnno);
     return;
   }
-  if (e.key === 'Escape') return escapeOnPage();
+  if (e.key === 'Escape') {
+    escapeOnPage();
+    return;
+  }
   if (!hasPrimaryOrAlt(e) && !e.shiftKey && TOOL_KEYS[e.code] && typeof setTool === 'function') {
     e.preventDefault();
     setTool(TOOL_KEYS[e.code]);
