@@ -4,7 +4,7 @@
 // zooms the page itself.
 
 // Apple systems use Cmd where everyone else uses Ctrl.
-const IS_APPLE = /Mac|iPhone|iPad/.test(`${(typeof navigator !== 'undefined' && navigator.platform) || ''} ${(typeof navigator !== 'undefined' && navigator.userAgent) || ''}`);
+const IS_APPLE = /Mac|iPhone|iPad/.test(`${navigator.platform || ''} ${navigator.userAgent || ''}`);
 
 // Input types that take typed text (the others are buttons, boxes and sliders).
 const NON_TEXT_INPUTS = new Set(['button', 'checkbox', 'color', 'file', 'image', 'radio', 'range', 'reset', 'submit']);
