@@ -1,0 +1,469 @@
+'use strict';
+// The comment overlay of every page: strokes, highlights and shapes drawn in the page's SVG ink
+// layer, the other comments as boxes; selecting, moving, resizing and deleting them. Records
+// are in displayed-page points, so drawing multiplies by the zoom and the pointer divides by it.
+
+// Strokes and shapes are easy to hit: the invisible hit path is at least this wide (pixels).
+const HIT_MIN_PX = 10;
+// A stroke or shape starts moving once the pointer has travelled this far (points).
+const DRAG_START_PT = 2;
+// Bounds of a text box's size when resized, and the smallest box a resize leaves.
+const TEXT_SIZE_MIN = 6;
+const TEXT_SIZE_MAX = 240;
+const BOX_MIN_W = 24;
+const BOX_MIN_H = 16;
+
+function pageAnnos(i) {
+  return state.annos[i] || [];
+}
+
+/** The list of page i's comments, created when it has none. */
+function pageAnnoList(i) {
+  if (!Array.isArray(state.annos[i])) state.annos[i] = [];
+  return state.annos[i];
+}
+
+function svgEl(tag, attrs) {
+  const el = document.createElementNS(SVG_NS, tag);
+  for (const [k, v] of Object.entries(attrs)) if (v !== undefined && v !== null) el.setAttribute(k, String(v));
+  return el;
+}
+
+/** A pointer event as a point of the page: points from the overlay's top-left corner. */
+function evToPt(e, rec) {
+  const r = rec.overlay.getBoundingClientRect();
+  return { x: (e.clientX - r.left) / state.scale, y: (e.clientY - r.top) / state.scale };
+}
+
+/** Follows the pointer until it is released or cancelled: on window, so re-drawn elements
+ *  under the pointer do not end the gesture. */
+function trackPointer(e, onMove, onUp) {
+  const move = (ev) => {
+    if (ev.pointerId === e.pointerId && onMove) onMove(ev);
+  };
+  const up = (ev) => {
+    if (ev.pointerId !== e.pointerId) return;
+    window.removeEventListener('pointermove', move);
+    window.removeEventListener('pointerup', up);
+    window.removeEventListener('pointercancel', up);
+    if (onUp) onUp(ev, ev.type === 'pointercancel');
+  };
+  window.addEventListener('pointermove', move);
+  window.addEventListener('pointerup', up);
+  window.addEventListener('pointercancel', up);
+}
+
+/** The ink layer's two groups: the drawn comments and the live drawing of a gesture. */
+function inkGroups(rec) {
+  let marks = rec.ink.querySelector('g.marks');
+  let live = rec.ink.querySelector('g.live');
+  if (!marks) {
+    marks = svgEl('g', { class: 'marks' });
+    live = svgEl('g', { class: 'live' });
+    rec.ink.replaceChildren(marks, live);
+  }
+  return { marks, live };
+}
+
+function pathOfPoints(pts, s) {
+  return pts.map((p, k) => `${k ? 'L' : 'M'}${p.x * s} ${p.y * s}`).join(' ');
+}
+
+function pathOfSegs(segs, s) {
+  return segs.map((g) => (g[0] === 'h' ? 'Z' : g[0].toUpperCase() + g.slice(1).map((v) => v * s).join(' '))).join(' ');
+}
+
+/** The SVG nodes that draw one comment at scale s (without hit targets). */
+function markNodes(a, s, selected) {
+  const nodes = [];
+  if (a.type === 'stroke') {
+    const marker = a.alpha != null;
+    nodes.push(svgEl('path', {
+      d: pathOfPoints(a.pts, s), fill: 'none', stroke: a.color, 'stroke-width': a.width * s,
+      'stroke-linecap': 'round', 'stroke-linejoin': 'round', 'stroke-opacity': marker ? a.alpha : null,
+      class: marker ? 'blend' : null, opacity: selected ? (marker ? 0.7 : 0.55) : null,
+    }));
+  } else if (a.type === 'highlight') {
+    for (const r of a.rects) {
+      if (a.mark) {
+        const { t, ly } = markLine(r, a.mark);
+        const th = Math.max(1, t * s);
+        nodes.push(svgEl('rect', { x: r.x * s, y: ly * s - th / 2, width: r.w * s, height: th, fill: a.color }));
+      } else {
+        nodes.push(svgEl('rect', {
+          x: r.x * s, y: r.y * s, width: r.w * s, height: r.h * s, fill: a.color, 'fill-opacity': a.alpha ?? HL_ALPHA, class: 'blend',
+        }));
+      }
+      if (selected) {
+        nodes.push(svgEl('rect', {
+          x: r.x * s, y: r.y * s, width: r.w * s, height: r.h * s, class: 'selline', 'stroke-dasharray': a.mark ? '4 2' : '4 3',
+        }));
+      }
+    }
+  } else if (a.type === 'shape') {
+    const d = pathOfSegs(shapeSegs(a), s);
+    nodes.push(svgEl('path', {
+      d, fill: 'none', stroke: a.color, 'stroke-width': (a.width || SHAPE_W) * s, 'stroke-linecap': 'round', 'stroke-linejoin': 'round',
+    }));
+    if (selected) {
+      // Around the shape rather than on it, so it shows on a shape of the accent colour too.
+      const e = extentOf(segPoints(shapeSegs(a)), (a.width || SHAPE_W) / 2 + 3);
+      nodes.push(svgEl('rect', {
+        x: e.x0 * s, y: e.y0 * s, width: (e.x1 - e.x0) * s, height: (e.y1 - e.y0) * s, class: 'selline', 'stroke-dasharray': `${4 * s} ${3 * s}`,
+      }));
+    }
+  }
+  return nodes;
+}
+
+/** Invisible targets along a stroke or shape, or over each highlight rectangle. */
+function hitNodes(a, s) {
+  const attrs = { class: 'anno hit', 'data-id': a.id };
+  if (a.type === 'highlight') {
+    return a.rects.map((r) => svgEl('rect', { ...attrs, x: r.x * s, y: r.y * s, width: r.w * s, height: r.h * s }));
+  }
+  const d = a.type === 'stroke' ? pathOfPoints(a.pts, s) : pathOfSegs(shapeSegs(a), s);
+  const w = Math.max(HIT_MIN_PX, (a.width || SHAPE_W) * s + 8);
+  return [svgEl('path', { ...attrs, d, 'stroke-width': w })];
+}
+
+/** Redraws page i's ink layer from its records. Hit targets take the pointer only under Select. */
+function renderInk(i) {
+  const rec = state.pages[i];
+  if (!rec || !rec.ink) return;
+  const s = state.scale;
+  const { marks } = inkGroups(rec);
+  const nodes = [];
+  const hits = [];
+  for (const a of pageAnnos(i)) {
+    if (isBoxAnno(a)) continue;
+    nodes.push(...markNodes(a, s, a.id === state.selAnno));
+    if (state.tool === 'select') {
+      for (const hit of hitNodes(a, s)) {
+        wireHit(hit, i, a);
+        hits.push(hit);
+      }
+    }
+  }
+  marks.replaceChildren(...nodes, ...hits);
+}
+
+/** A press on a stroke, shape or highlight selects it; strokes and shapes can then be dragged. */
+function wireHit(el, i, a) {
+  el.addEventListener('pointerdown', (e) => {
+    if (e.button !== 0 || state.tool !== 'select') return;
+    e.stopPropagation();
+    e.preventDefault();
+    selectAnno(a.id);
+    if (a.type === 'highlight') return;
+    const rec = state.pages[i];
+    const start = evToPt(e, rec);
+    let last = start;
+    let moving = false;
+    trackPointer(e, (ev) => {
+      const p = evToPt(ev, rec);
+      if (!moving && Math.hypot(p.x - start.x, p.y - start.y) < DRAG_START_PT) return;
+      const live = findAnno(a.id);
+      if (!live) return;
+      if (!moving) {
+        moving = true;
+        pushHistory();
+      }
+      shiftDrawn(live.a, p.x - last.x, p.y - last.y);
+      last = p;
+      renderInk(i);
+    }, () => {
+      if (moving) refreshComments();
+    });
+  });
+  el.addEventListener('dblclick', (e) => {
+    e.stopPropagation();
+    const live = findAnno(a.id);
+    if (live) editComment(live.i, live.a);
+  });
+}
+
+/** Page i's comment boxes, rebuilt from the records; a box being typed in is kept as it is. */
+function renderBoxes(i) {
+  const rec = state.pages[i];
+  if (!rec || !rec.overlay) return;
+  const kept = new Map();
+  for (const el of [...rec.overlay.querySelectorAll(':scope > .anno')]) {
+    if (isEditing(el)) kept.set(Number(el.dataset.id), el);
+    else el.remove();
+  }
+  for (const a of pageAnnos(i)) {
+    if (!isBoxAnno(a)) continue;
+    const el = kept.get(a.id) || makeBox(a, i);
+    placeBox(el, a);
+    el.classList.toggle('sel', a.id === state.selAnno);
+    rec.overlay.appendChild(el);
+  }
+}
+
+/** The element of a box comment, with its delete and resize handles. */
+function makeBox(a, i) {
+  const el = document.createElement('div');
+  el.className = `anno ${a.type}`;
+  el.dataset.id = String(a.id);
+  fillBox(el, a);
+  const locked = a.type === 'image' && a.locked;
+  if (locked) el.classList.add('locked');
+  else {
+    const del = document.createElement('span');
+    del.className = 'h-del';
+    del.textContent = '×';
+    del.title = 'Delete';
+    el.appendChild(del);
+    if (a.type !== 'note' && a.type !== 'edit') {
+      const rsz = document.createElement('span');
+      rsz.className = 'h-rsz';
+      el.appendChild(rsz);
+    }
+  }
+  el.addEventListener('pointerdown', (e) => onBoxPress(e, el, i, a.id));
+  el.addEventListener('dblclick', (e) => onBoxDoubleClick(e, el, i, a.id));
+  return el;
+}
+
+/** The look of a box by its type (texts always as text, never as markup). */
+function fillBox(el, a) {
+  const body = document.createElement('div');
+  body.className = 'body';
+  switch (a.type) {
+    case 'text':
+      body.textContent = a.text || '';
+      el.style.color = a.color;
+      break;
+    case 'note':
+      el.style.background = a.color;
+      el.title = (a.meta && a.meta.T ? a.meta.T + ': ' : '') + (a.text || '');
+      break;
+    case 'edit':
+      body.textContent = a.text || '';
+      el.style.background = a.bg;
+      el.style.color = a.color;
+      break;
+    case 'stamp':
+      body.textContent = a.label || '';
+      el.style.color = a.color;
+      el.style.borderColor = a.color;
+      break;
+    case 'image': {
+      const img = document.createElement('img');
+      if (/^data:image\//.test(String(a.dataUrl || ''))) img.src = a.dataUrl;
+      img.alt = '';
+      img.draggable = false;
+      body.appendChild(img);
+      break;
+    }
+    case 'redact':
+      el.title = 'Redaction mark — removed when you apply redactions';
+      break;
+    default:
+      break;
+  }
+  el.appendChild(body);
+}
+
+/** Position and size of a box at the current zoom. */
+function placeBox(el, a) {
+  const s = state.scale;
+  el.style.left = a.x * s + 'px';
+  el.style.top = a.y * s + 'px';
+  const body = el.querySelector(':scope > .body');
+  if (a.type === 'text') {
+    el.style.fontSize = a.size * s + 'px';
+  } else if (a.type === 'note') {
+    el.style.width = el.style.height = NOTE_SIZE * s + 'px';
+  } else {
+    el.style.width = a.w * s + 'px';
+    el.style.height = a.h * s + 'px';
+  }
+  if (a.type === 'edit') {
+    el.style.fontSize = a.size * s + 'px';
+    el.style.lineHeight = a.h * s + 'px';
+  }
+  if (a.type === 'stamp' && body) body.style.fontSize = Math.min(a.h * s * 0.5, 18) + 'px';
+}
+
+/** A box whose text is being typed: redraws leave it alone. */
+function isEditing(el) {
+  return el.classList.contains('editing');
+}
+
+/** Under Select, a press selects the box and moves it, or works its handle. */
+function onBoxPress(e, el, i, id) {
+  if (e.button !== 0 || state.tool !== 'select' || isEditing(el)) return;
+  const found = findAnno(id);
+  if (!found) return;
+  e.stopPropagation();
+  if (e.target.classList.contains('h-del')) {
+    e.preventDefault();
+    removeAnno(found.i, id);
+    return;
+  }
+  e.preventDefault();
+  selectAnno(id);
+  if (e.target.classList.contains('h-rsz')) resizeBox(e, found.i, found.a);
+  else moveBox(e, el, found.i, found.a);
+}
+
+/** Moves a box with the pointer, top-left kept on the page; one undo step at the first move. */
+function moveBox(e, el, i, a) {
+  const rec = state.pages[i];
+  const start = evToPt(e, rec);
+  const x0 = a.x;
+  const y0 = a.y;
+  let moved = false;
+  trackPointer(e, (ev) => {
+    const p = evToPt(ev, rec);
+    if (!moved) {
+      if (p.x === start.x && p.y === start.y) return;
+      moved = true;
+      pushHistory();
+    }
+    a.x = Math.max(0, x0 + p.x - start.x);
+    a.y = Math.max(0, y0 + p.y - start.y);
+    placeBox(el, a);
+  }, () => {
+    if (moved) refreshComments();
+  });
+}
+
+/** Resizes a box: a text box by its size, a picture keeping its proportions, others freely. */
+function resizeBox(e, i, a) {
+  const rec = state.pages[i];
+  const start = evToPt(e, rec);
+  const orig = { size: a.size, w: a.w, h: a.h };
+  let moved = false;
+  trackPointer(e, (ev) => {
+    const p = evToPt(ev, rec);
+    if (!moved) {
+      moved = true;
+      pushHistory();
+    }
+    Object.assign(a, resizedBox(a.type, orig, p.x - start.x, p.y - start.y));
+    renderBoxes(i);
+  }, () => {
+    if (moved) refreshComments();
+  });
+}
+
+/** The new size of a box dragged by its handle by (dx, dy) points. */
+function resizedBox(type, orig, dx, dy) {
+  if (type === 'text') return { size: Math.min(TEXT_SIZE_MAX, Math.max(TEXT_SIZE_MIN, Math.round(orig.size + dy))) };
+  const w = Math.max(BOX_MIN_W, orig.w + dx);
+  if (type === 'image') return { w, h: w * (orig.h / orig.w) };
+  return { w, h: Math.max(BOX_MIN_H, orig.h + dy) };
+}
+
+function onBoxDoubleClick(e, el, i, id) {
+  const found = findAnno(id);
+  if (!found || isEditing(el)) return;
+  e.stopPropagation();
+  const { a } = found;
+  if (a.type === 'text') startTextBoxEdit(found.i, id, false);
+  else if (a.type === 'note') editNoteText(found.i, a);
+  else if (a.type === 'edit') beginEdit(found.i, id);
+}
+
+/** Everything on page i drawn again, and the comments panel refreshed. */
+function renderOverlay(i) {
+  renderInk(i);
+  renderBoxes(i);
+  refreshComments();
+}
+
+/** A signature that loses the selection is locked for good: it can no longer be moved. */
+function lockSignature(id) {
+  const found = findAnno(id);
+  if (!found || found.a.type !== 'image' || found.a.pasted || found.a.locked) return;
+  found.a.locked = true;
+  renderBoxes(found.i);
+  toast("Signature locked — it can't be moved or copied");
+}
+
+/** Selects comment `id` (null: none) on every page: the boxes keep their elements, so a box
+ *  under the pointer survives; the ink layers are drawn again. */
+function selectAnno(id) {
+  const prev = state.selAnno;
+  if (prev !== null && prev !== undefined && prev !== id) lockSignature(prev);
+  state.selAnno = id ?? null;
+  state.pages.forEach((rec, i) => {
+    if (!rec.overlay) return;
+    for (const el of rec.overlay.querySelectorAll(':scope > .anno')) el.classList.toggle('sel', Number(el.dataset.id) === state.selAnno);
+    if (pageAnnos(i).length || rec.ink.querySelector('g.marks > *')) renderInk(i);
+  });
+  refreshComments();
+}
+
+/** Deletes a comment as one undo step. */
+function removeAnno(i, id) {
+  const list = pageAnnos(i);
+  const k = list.findIndex((a) => a.id === id);
+  if (k < 0) return;
+  pushHistory();
+  list.splice(k, 1);
+  if (state.selAnno === id) state.selAnno = null;
+  renderOverlay(i);
+}
+
+/** Adds a record to page i and draws it. */
+function addAnno(i, a) {
+  pageAnnoList(i).push(a);
+  renderOverlay(i);
+  return a;
+}
+
+/** Puts the caret at the end of an editable element, or selects all of it. */
+function placeCaret(el, selectAll) {
+  el.focus();
+  const sel = window.getSelection && window.getSelection();
+  if (!sel || !document.createRange) return;
+  const range = document.createRange();
+  range.selectNodeContents(el);
+  if (!selectAll) range.collapse(false);
+  sel.removeAllRanges();
+  sel.addRange(range);
+}
+
+/** The text box element of a comment, if it is shown. */
+function boxBody(i, id) {
+  const rec = state.pages[i];
+  const el = rec && rec.overlay.querySelector(`:scope > .anno[data-id="${Number(id)}"]`);
+  return el ? { el, body: el.querySelector(':scope > .body') } : null;
+}
+
+/**
+ * Makes a text box editable. When it loses the focus its text is stored (one trailing line
+ * break dropped); a blank text deletes the box, and a box that was new and stays blank takes
+ * its undo step back, as if it had never been placed.
+ */
+function startTextBoxEdit(i, id, fresh) {
+  const found = findAnno(id);
+  const shown = boxBody(i, id);
+  if (!found || !shown) return;
+  const { el, body } = shown;
+  const editsAtStart = state.edits;
+  el.classList.add('editing');
+  body.contentEditable = 'true';
+  placeCaret(body, false);
+  body.addEventListener('blur', () => {
+    const text = String(body.innerText ?? body.textContent ?? '').replace(/\n$/, '');
+    body.removeAttribute('contenteditable');
+    el.classList.remove('editing');
+    const live = findAnno(id);
+    if (!live) return;
+    if (text.trim()) {
+      live.a.text = text;
+      renderOverlay(live.i);
+      return;
+    }
+    const list = pageAnnos(live.i);
+    list.splice(list.indexOf(live.a), 1);
+    if (state.selAnno === id) state.selAnno = null;
+    if (fresh && state.edits === editsAtStart) dropHistory();
+    renderOverlay(live.i);
+  }, { once: true });
+}
