@@ -12,6 +12,7 @@ PACKAGES=(
   fonts-nanum fonts-dejavu-core
   xvfb xauth openbox dbus dbus-x11 webkit2gtk-driver xdotool wmctrl x11-utils
   qpdf poppler-utils python3-dbusmock ghostscript
+  libheif-examples
 )
 
 missing=()

@@ -114,12 +114,13 @@ test('open a PDF and a PNG as one document, rotate, move, delete, undo, save, an
   }
 });
 
-test('pictures the engine decodes: JPEG turned by its EXIF orientation, SVG without its script; HEIF decoder served', async () => {
+test('pictures the engine decodes: JPEG turned by its EXIF orientation, SVG without its script, HEIC through the HEIF decoder', async () => {
   const t = await startTarvo();
   try {
     await pageReady(t);
     const svg = fs.readFileSync(path.join(FIXTURES, 'hostile.svg'), 'utf8');
-    const result = await t.execAsync(async (svgText) => {
+    const heic = [...fs.readFileSync(path.join(FIXTURES, 'small.heic'))];
+    const result = await t.execAsync(async (svgText, heicBytes) => {
       // A 40 × 20 JPEG made here, given an EXIF segment that says "turn 90° clockwise".
       const canvas = document.createElement('canvas');
       canvas.width = 40;
@@ -143,19 +144,25 @@ test('pictures the engine decodes: JPEG turned by its EXIF orientation, SVG with
       const svgPage = [await sizes(), state.name];
       const lib = await heifLib();
       state.savedEdits = state.edits;
+      await openFiles([new File([new Uint8Array(heicBytes)], 'small.heic')], { here: true });
+      await reloadQueue;
+      const heicPage = [await sizes(), state.name];
+      state.savedEdits = state.edits;
       await openFiles([new File([new Uint8Array([0, 1, 2, 3])], 'broken.heic')], { here: true });
       return {
         jpegPage,
         svgPage,
+        heicPage,
         svgRan: window.__svgRan,
         heif: typeof lib.HeifDecoder,
         heifToast: document.getElementById('toast').textContent,
       };
-    }, svg);
+    }, svg, heic);
     assert.deepEqual(result.jpegPage, [[[421, 842]], 'turned.pdf'], 'a 40 × 20 photo turned upright is a portrait page');
     assert.deepEqual(result.svgPage, [[[842, 421]], 'picture.pdf']);
     assert.equal(result.svgRan, 0, 'no script of the SVG ran');
     assert.equal(result.heif, 'function');
+    assert.deepEqual(result.heicPage, [[[842, 421]], 'small.pdf'], 'a 64 × 32 HEIC photo');
     assert.equal(result.heifToast, "Couldn't open: Couldn't read the HEIC picture");
   } finally {
     await t.close();

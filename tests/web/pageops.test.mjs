@@ -75,6 +75,18 @@ test('delete asks, says comments are kept, removes the pages and clears the sele
   assert.deepEqual(page.toasts.at(-1), ['Deleted 2 page(s)', false]);
 });
 
+test('in Korean the delete question is written whole in Korean and left alone by the translation', async () => {
+  const page = await opened(3);
+  page.run('var LANG = "ko"');
+  select(page, [0]);
+  page.run('del()');
+  const dlg = page.run('$("scrim").firstElementChild');
+  assert.ok(dlg.classList.contains('notr'));
+  assert.equal(dlg.querySelector('h3').textContent, '쪽을 지울까요?');
+  assert.match(dlg.textContent, /1쪽을 지웁니다\. 주석은 고칠 수 있는 그대로 남습니다\. 되돌릴 수 있습니다\./);
+  assert.deepEqual([...dlg.querySelectorAll('button')].map((b) => b.textContent), ['취소', '지우기']);
+});
+
 test('delete refuses to remove every page, and Cancel changes nothing', async () => {
   const page = await opened(2);
   select(page, [0, 1]);

@@ -27,8 +27,8 @@ async function rotate(by) {
 
 /** The delete question, written in both languages here: comments are kept, not flattened. */
 function deleteQuestion(n) {
-  if (uiLang() === 'ko') return { title: '쪽을 지울까요?', text: n + '쪽을 지웁니다. 주석은 고칠 수 있는 그대로 남습니다. 되돌릴 수 있습니다.', yes: '지우기' };
-  return { title: 'Delete pages?', text: 'Removes ' + n + ' page' + (n === 1 ? '' : 's') + '. Comments are kept and stay editable; you can undo.', yes: 'Delete' };
+  if (uiLang() === 'ko') return { title: '쪽을 지울까요?', text: n + '쪽을 지웁니다. 주석은 고칠 수 있는 그대로 남습니다. 되돌릴 수 있습니다.', yes: '지우기', no: '취소' };
+  return { title: 'Delete pages?', text: 'Removes ' + n + ' page' + (n === 1 ? '' : 's') + '. Comments are kept and stay editable; you can undo.', yes: 'Delete', no: 'Cancel' };
 }
 
 function del() {
@@ -46,7 +46,9 @@ function del() {
       refreshSelection();
     }
   }, q.yes);
+  // Written in the page's language here, so the translation layer leaves the whole dialog alone.
   dlg.classList.add('notr');
+  dlg.querySelector('[data-act="no"]').textContent = q.no;
 }
 
 function move(delta) {

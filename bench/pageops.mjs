@@ -1,0 +1,170 @@
+#!/usr/bin/env node
+// Page operation figures, run by hand: `node bench/pageops.mjs`.
+//
+// Rotate, delete and move run in Node with the page's own transforms (web/js/pagetransforms.js,
+// pdf-lib loaded into the page's context as in the browser), timed as the structural change
+// does them: parse the working bytes, change the document, write it, then open the result with
+// PDF.js as the reload does. Each run is its own process so its peak memory (maximum resident
+// set, from /usr/bin/time) is its own. The same changes made by qpdf on the same files are the
+// baseline. The files are generated at run time and deleted afterwards:
+//   - a 1,000-page PDF with text on every page;
+//   - a PDF of about 200 MB: 50 pages, each one large uncompressed picture.
+// Environment: PAGES (default 1000), IMAGE_MB (default 200), RUNS (default 3; the median is shown).
+import { execFileSync, spawnSync } from 'node:child_process';
+import crypto from 'node:crypto';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { createRequire } from 'node:module';
+import { fileURLToPath } from 'node:url';
+import vm from 'node:vm';
+
+const require = createRequire(import.meta.url);
+const here = fileURLToPath(import.meta.url);
+const root = path.resolve(path.dirname(here), '..');
+
+const PAGES = Number(process.env.PAGES || 1000);
+const IMAGE_MB = Number(process.env.IMAGE_MB || 200);
+const IMAGE_PAGES = 50;
+const RUNS = Number(process.env.RUNS || 3);
+const OPS = ['rotate', 'delete', 'move'];
+
+const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+
+// ---- one measured run (child process) -------------------------------------------------------
+
+/** The page's transforms in a context of their own, with pdf-lib loaded into it. */
+function transformsContext() {
+  const sandbox = { console, Uint8Array, ArrayBuffer, TextEncoder, TextDecoder, setTimeout, clearTimeout, queueMicrotask };
+  sandbox.window = sandbox;
+  sandbox.self = sandbox;
+  const ctx = vm.createContext(sandbox);
+  vm.runInContext(fs.readFileSync(require.resolve('pdf-lib/dist/pdf-lib.min.js'), 'utf8'), ctx);
+  for (const f of ['page.js', 'geometry.js', 'pdfwrite.js', 'range.js', 'pagetransforms.js']) {
+    vm.runInContext(fs.readFileSync(path.join(root, 'web/js', f), 'utf8'), ctx, { filename: f });
+  }
+  return ctx;
+}
+
+const TRANSFORMS = {
+  rotate: 'rotatePages(doc, [0], 90)',
+  delete: 'deletePages(doc, [0])',
+  move: 'movePage(doc, 0, doc.getPageCount() - 1)',
+};
+
+async function measureOnce(file, op) {
+  const ctx = transformsContext();
+  const bytes = new Uint8Array(fs.readFileSync(file));
+  const pdfjs = require('pdfjs-dist/legacy/build/pdf.js');
+  const t0 = performance.now();
+  const doc = await ctx.PDFLib.PDFDocument.load(bytes, { ignoreEncryption: true });
+  const t1 = performance.now();
+  ctx.doc = doc;
+  vm.runInContext(TRANSFORMS[op], ctx);
+  const out = await doc.save();
+  const t2 = performance.now();
+  const shown = await pdfjs.getDocument({ data: out.slice(), isEvalSupported: false, verbosity: 0 }).promise;
+  const pages = shown.numPages;
+  await shown.destroy();
+  const t3 = performance.now();
+  return { parse: t1 - t0, changeAndWrite: t2 - t1, reload: t3 - t2, total: t3 - t0, pages, outMB: out.length / 1e6 };
+}
+
+// ---- generated inputs -----------------------------------------------------------------------
+
+async function textPdf(count, file) {
+  const { PDFDocument, StandardFonts } = require('pdf-lib');
+  const doc = await PDFDocument.create();
+  const font = await doc.embedFont(StandardFonts.Helvetica);
+  for (let k = 1; k <= count; k++) {
+    const page = doc.addPage([595.28, 841.89]);
+    for (let line = 0; line < 40; line++) {
+      page.drawText(`Page ${k}, line ${line + 1}: the quick brown fox jumps over the lazy dog.`, { x: 50, y: 790 - line * 18, size: 11, font });
+    }
+  }
+  fs.writeFileSync(file, await doc.save());
+}
+
+/** Pages each filled with one uncompressed RGB picture of random pixels (nothing shrinks it). */
+async function imagePdf(totalMB, pages, file) {
+  const { PDFDocument, PDFName, pushGraphicsState, popGraphicsState, concatTransformationMatrix, drawObject } = require('pdf-lib');
+  const doc = await PDFDocument.create();
+  const side = Math.floor(Math.sqrt((totalMB * 1e6) / pages / 3));
+  for (let k = 0; k < pages; k++) {
+    const pixels = crypto.randomBytes(side * side * 3);
+    const ref = doc.context.register(doc.context.stream(pixels, {
+      Type: 'XObject', Subtype: 'Image', Width: side, Height: side, ColorSpace: 'DeviceRGB', BitsPerComponent: 8,
+    }));
+    const page = doc.addPage([side * 0.5, side * 0.5]);
+    page.node.setXObject(PDFName.of('Im0'), ref);
+    page.pushOperators(pushGraphicsState(), concatTransformationMatrix(side * 0.5, 0, 0, side * 0.5, 0, 0), drawObject('Im0'), popGraphicsState());
+  }
+  fs.writeFileSync(file, await doc.save({ useObjectStreams: false }));
+}
+
+// ---- the run ------------------------------------------------------------------------------
+
+/** Wall time (s) and peak resident memory (MB) of a command, from /usr/bin/time. */
+function timed(cmd, args) {
+  const r = spawnSync('/usr/bin/time', ['-f', '__TIME__ %e %M', cmd, ...args], { encoding: 'utf8', maxBuffer: 1 << 26 });
+  const m = /__TIME__ ([\d.]+) (\d+)/.exec(r.stderr || '');
+  if (r.status !== 0 || !m) throw new Error(`${cmd} failed: ${r.stderr}`);
+  return { seconds: Number(m[1]), peakMB: Number(m[2]) / 1024, stdout: r.stdout };
+}
+
+function qpdfArgs(op, input, output) {
+  if (op === 'rotate') return [input, output, '--rotate=+90:1'];
+  if (op === 'delete') return [input, '--pages', input, '2-z', '--', output];
+  return [input, '--pages', input, '2-z,1', '--', output];
+}
+
+function row(cells, widths) {
+  return cells.map((c, k) => String(c).padStart(widths[k])).join('  ');
+}
+
+async function main() {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tarvo-bench-pageops-'));
+  try {
+    const inputs = [
+      [`${PAGES}-page text PDF`, path.join(dir, 'long.pdf'), () => textPdf(PAGES, path.join(dir, 'long.pdf'))],
+      [`${IMAGE_MB} MB picture PDF`, path.join(dir, 'big.pdf'), () => imagePdf(IMAGE_MB, IMAGE_PAGES, path.join(dir, 'big.pdf'))],
+    ];
+    const widths = [22, 7, 10, 12, 10, 10, 10, 10, 8];
+    console.log('Node ' + process.version + ', page transforms with pdf-lib in Node (the web process is not measured); medians of ' + RUNS + ' runs');
+    console.log(row(['file', 'op', 'parse ms', 'change+write', 'reload ms', 'total ms', 'peak MB', 'qpdf ms', 'qpdf MB'], widths));
+    for (const [label, file, make] of inputs) {
+      await make();
+      const sizeMB = (fs.statSync(file).size / 1e6).toFixed(1);
+      for (const op of OPS) {
+        const runs = [];
+        const qpdf = [];
+        for (let r = 0; r < RUNS; r++) {
+          const child = timed(process.execPath, [here, '--run', file, op]);
+          runs.push({ ...JSON.parse(/__RESULT__(.*)/.exec(child.stdout)[1]), peakMB: child.peakMB });
+          qpdf.push(timed('qpdf', qpdfArgs(op, file, path.join(dir, 'qpdf-out.pdf'))));
+        }
+        const m = (k) => median(runs.map((x) => x[k])).toFixed(0);
+        console.log(row([`${label} (${sizeMB} MB)`, op, m('parse'), m('changeAndWrite'), m('reload'), m('total'), m('peakMB'),
+          (median(qpdf.map((q) => q.seconds)) * 1000).toFixed(0), median(qpdf.map((q) => q.peakMB)).toFixed(0)], widths));
+      }
+      fs.rmSync(file, { force: true });
+    }
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+if (process.argv[2] === '--run') {
+  measureOnce(process.argv[3], process.argv[4]).then((r) => {
+    process.stdout.write('\n__RESULT__' + JSON.stringify(r) + '\n');
+    process.exit(0);
+  }, (err) => {
+    console.error(err);
+    process.exit(1);
+  });
+} else {
+  main().catch((err) => {
+    console.error(err);
+    process.exit(1);
+  });
+}
