@@ -192,3 +192,20 @@ test('document info: shows the values, and Apply writes them as one change', asy
   assert.equal(page.run('$("inAuthor").value'), 'Ada <Lovelace>');
   assert.equal(page.run('state.history.length'), 1);
 });
+
+test('comments are written before a page is deleted and come back editable on the page they moved to', async () => {
+  const page = documentPage();
+  await openBytes(page, await textPdf(3), 'notes.pdf');
+  page.run('state.annos = { 2: [{ id: uid++, type: "note", x: 40, y: 60, color: "#ffd84d", text: "on page three" }] }');
+  await page.run('structural((doc) => deletePages(doc, [0]))');
+  const notes = page.run('JSON.stringify(state.annos)');
+  const byPage = JSON.parse(notes);
+  assert.deepEqual(Object.keys(byPage), ['1'], 'the comment follows its page, now the second');
+  assert.equal(byPage[1][0].text, 'on page three');
+  assert.equal(byPage[1][0].type, 'note');
+  const bytes = workingBytes(page);
+  qpdfCheck(bytes);
+  assert.deepEqual(pageLabels(bytes), [2, 3]);
+  await page.run('undo()');
+  assert.equal(page.run('state.annos[2][0].text'), 'on page three');
+});
