@@ -331,6 +331,19 @@ test('boxes: resize a text box by its handle, edit it by double-click, delete by
     assert.equal(await t.exec(() => document.getElementById('tabComments').textContent), 'Comments·1');
     assert.equal(stamp.label, 'DRAFT');
 
+    // Records are in page points whatever the zoom.
+    await t.exec(() => { setZoom(1.6); });
+    await sleep(300);
+    await t.exec(() => { document.getElementById('stage').scrollTop = 0; });
+    await sleep(100);
+    await useTool(t, 'tLine');
+    await drag(t, 0, { x: 60, y: 120 }, { x: 180, y: 150 });
+    const line = (await comments(t)).find((a) => a.kind === 'line');
+    assert.ok([[line.x1, 60], [line.y1, 120], [line.x2, 180], [line.y2, 150]].every(([got, want]) => Math.abs(got - want) < 1),
+      `line drawn at 160 %: ${JSON.stringify(line)}`);
+    const drawnWidth = await t.exec(() => Number(state.pages[0].ink.querySelector('g.marks path').getAttribute('stroke-width')));
+    assert.ok(Math.abs(drawnWidth - 3 * 1.6) < 0.01, 'drawn at the zoom');
+
     // The author dialog stores the trimmed name.
     await t.exec(() => runMenu('author'));
     await t.exec(() => {

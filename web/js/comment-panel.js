@@ -65,13 +65,13 @@ function commentRow(i, a) {
   const label = document.createElement('b');
   label.textContent = ANNO_LABEL[annoKind(a)] || annoKind(a);
   const text = document.createElement('span');
-  text.className = 'ctext';
+  text.className = 'ctext notr'; // a comment's own text: never translated
   const shown = cutText(annoText(a));
   text.textContent = shown ? ' — ' + shown : '';
   row.append(dot, label, text);
   if (a.meta && a.meta.T) {
     const who = document.createElement('span');
-    who.className = 'cauthor';
+    who.className = 'cauthor notr';
     who.textContent = a.meta.T;
     row.appendChild(who);
   }
@@ -99,7 +99,7 @@ function commentRow(i, a) {
 
 /** The note dialog: `done(text)` runs on OK (also Ctrl/Cmd+Enter); Cancel runs nothing. */
 function editNote(a, done) {
-  const dlg = modalBox('<h3>Note</h3><p class="lead nby" hidden></p>'
+  const dlg = modalBox('<h3>Note</h3><p class="lead nby notr" hidden></p>'
     + '<textarea rows="6" placeholder="Type a comment"></textarea>'
     + '<div class="acts"><button type="button" data-act="cancel">Cancel</button>'
     + '<button type="button" class="primary" data-act="ok">OK</button></div>');
