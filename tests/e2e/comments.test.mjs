@@ -308,8 +308,13 @@ test('boxes: resize a text box by its handle, edit it by double-click, delete by
       sel.collapseToEnd();
     });
     await typeText(t, ' more');
-    await click(t, 0, { x: 450, y: 420 });
-    assert.equal((await comments(t)).find((a) => a.id === box.id).text, 'Box more');
+    // Pressing another comment ends the typing and moves that comment.
+    await drag(t, 0, { x: 310, y: 510 }, { x: 330, y: 540 });
+    const afterTyping = await comments(t);
+    assert.equal(afterTyping.find((a) => a.id === box.id).text, 'Box more');
+    const dragged = afterTyping.find((a) => a.id === note.id);
+    assert.ok(Math.abs(dragged.x - 320) < 1.5 && Math.abs(dragged.y - 530) < 1.5, JSON.stringify(dragged));
+    assert.equal(await t.exec(() => document.activeElement && document.activeElement.isContentEditable), false);
 
     // The stamp's delete handle, then the note by the Delete key after choosing it in the panel.
     await click(t, 0, { x: 150, y: 620 });

@@ -35,6 +35,13 @@ function evToPt(e, rec) {
   return { x: (e.clientX - r.left) / state.scale, y: (e.clientY - r.top) / state.scale };
 }
 
+/** Ends typing in a comment box: presses on comments prevent the default focus change, so the
+ *  box being typed in would otherwise keep the focus. */
+function endTyping() {
+  const el = document.activeElement;
+  if (el && el.isContentEditable && el.closest && el.closest('.overlay')) el.blur();
+}
+
 /** Follows the pointer until it is released or cancelled: on window, so re-drawn elements
  *  under the pointer do not end the gesture. */
 function trackPointer(e, onMove, onUp) {
@@ -154,6 +161,7 @@ function wireHit(el, i, a) {
     if (e.button !== 0 || state.tool !== 'select') return;
     e.stopPropagation();
     e.preventDefault();
+    endTyping();
     selectAnno(a.id);
     if (a.type === 'highlight') return;
     const rec = state.pages[i];
@@ -298,15 +306,16 @@ function onBoxPress(e, el, i, id) {
   const found = findAnno(id);
   if (!found) return;
   e.stopPropagation();
-  if (e.target.classList.contains('h-del')) {
-    e.preventDefault();
+  e.preventDefault();
+  const onHandle = (cls) => e.target.classList.contains(cls);
+  endTyping(); // may redraw this page's boxes: the box is looked up again below
+  if (onHandle('h-del')) {
     removeAnno(found.i, id);
     return;
   }
-  e.preventDefault();
   selectAnno(id);
-  if (e.target.classList.contains('h-rsz')) resizeBox(e, found.i, found.a);
-  else moveBox(e, el, found.i, found.a);
+  if (onHandle('h-rsz')) resizeBox(e, found.i, found.a);
+  else moveBox(e, (boxBody(found.i, id) || { el }).el, found.i, found.a);
 }
 
 /** Moves a box with the pointer, top-left kept on the page; one undo step at the first move. */

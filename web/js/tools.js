@@ -59,6 +59,7 @@ function onOverlayPress(e, rec, i) {
   // The gesture belongs to the tool: the stage must not start marking an area under it.
   e.stopPropagation();
   e.preventDefault();
+  endTyping();
   try {
     rec.overlay.setPointerCapture(e.pointerId);
   } catch {
