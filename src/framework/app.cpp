@@ -10,63 +10,14 @@
 
 #include "framework/asset_server.h"
 #include "framework/gobject_ptr.h"
+#include "framework/ipc_scheme.h"
 #include "framework/main_thread.h"
+#include "framework/scheme_response.h"
 
 namespace fw {
 namespace {
 
-constexpr const char* kIpcScheme = "tarvo-ipc";
 constexpr const char* kAssetScheme = "tarvo";
-// The largest body a page may send in one call; a larger one is refused, not allowed to exhaust
-// memory (the stream's growth fails instead of aborting the process).
-constexpr std::size_t kMaxBody = std::size_t{2} << 30;
-
-gpointer bounded_realloc(gpointer data, gsize size) {
-  if (size > kMaxBody) return nullptr;
-  return std::realloc(data, size);
-}
-
-void finish(WebKitURISchemeRequest* request, int status, const std::string& content_type, GBytes* body,
-            const std::string& allow_origin) {
-  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(body));
-  GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(body))));
-  webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(status), nullptr);
-  webkit_uri_scheme_response_set_content_type(response.get(), content_type.c_str());
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  if (!allow_origin.empty()) {
-    soup_message_headers_append(headers, "Access-Control-Allow-Origin", allow_origin.c_str());
-    soup_message_headers_append(headers, "Access-Control-Allow-Methods", "POST");
-    soup_message_headers_append(headers, "Access-Control-Allow-Headers", "content-type, x-filename, x-dir, x-token");
-  }
-  soup_message_headers_append(headers, "Cache-Control", "no-cache");
-  webkit_uri_scheme_response_set_http_headers(response.get(), headers);
-  webkit_uri_scheme_request_finish_with_response(request, response.get());
-}
-
-void finish_text(WebKitURISchemeRequest* request, int status, const std::string& text, const std::string& origin) {
-  GBytes* body = g_bytes_new(text.data(), text.size());
-  finish(request, status, "text/plain; charset=utf-8", body, origin);
-  g_bytes_unref(body);
-}
-
-GBytes* bytes_of(Bytes data) {
-  auto* owned = new Bytes(std::move(data));
-  return g_bytes_new_with_free_func(owned->data(), owned->size(), [](gpointer p) { delete static_cast<Bytes*>(p); }, owned);
-}
-
-std::map<std::string, std::string> header_map(SoupMessageHeaders* headers) {
-  std::map<std::string, std::string> out;
-  if (!headers) return out;
-  SoupMessageHeadersIter iter;
-  soup_message_headers_iter_init(&iter, headers);
-  const char *name, *value;
-  while (soup_message_headers_iter_next(&iter, &name, &value)) {
-    std::string key = name;
-    std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
-    out[key] = value;
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -75,6 +26,7 @@ struct Application::Impl {
   GtkApplication* app = nullptr;
   WebKitWebContext* context = nullptr;
   std::unique_ptr<GtkWindowLayer> layer;
+  std::unique_ptr<IpcScheme> ipc;
   std::unique_ptr<AssetServer> server;
   bool set_up = false;
 
@@ -96,21 +48,20 @@ struct Application::Impl {
     GObjectPtr<WebKitWebsiteDataManager> data(WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(
         WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr)));
     context = webkit_web_context_new_with_website_data_manager(data.get());
-    register_schemes();
+    layer = std::make_unique<GtkWindowLayer>(app, context, opts().automation);
+    ipc = std::make_unique<IpcScheme>(*layer, opts().access, opts().commands);
+    ipc->register_on(context);
+    register_asset_scheme();
     if (opts().automation) {
       webkit_web_context_set_automation_allowed(context, TRUE);
       g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), this);
     }
-    layer = std::make_unique<GtkWindowLayer>(app, context, opts().automation);
   }
 
-  void register_schemes() {
+  void register_asset_scheme() {
     auto* security = webkit_web_context_get_security_manager(context);
-    for (const char* scheme : {kIpcScheme, kAssetScheme}) {
-      webkit_security_manager_register_uri_scheme_as_secure(security, scheme);
-      webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme);
-    }
-    webkit_web_context_register_uri_scheme(context, kIpcScheme, on_ipc_request, this, nullptr);
+    webkit_security_manager_register_uri_scheme_as_secure(security, kAssetScheme);
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kAssetScheme);
     webkit_web_context_register_uri_scheme(context, kAssetScheme, on_asset_request, this, nullptr);
   }
 
@@ -119,110 +70,10 @@ struct Application::Impl {
     const char* path = webkit_uri_scheme_request_get_path(request);
     auto asset = impl->opts().assets ? impl->opts().assets->serve(path ? path : "/") : std::nullopt;
     if (!asset) {
-      finish_text(request, 404, "not found", "*");
+      finish_scheme_text(request, 404, "not found", "*");
       return;
     }
-    GBytes* body = bytes_of(std::move(asset->bytes));
-    finish(request, 200, asset->content_type, body, "*");
-    g_bytes_unref(body);
-  }
-
-  static void on_ipc_request(WebKitURISchemeRequest* request, gpointer self) {
-    static_cast<Impl*>(self)->handle_ipc(request);
-  }
-
-  void handle_ipc(WebKitURISchemeRequest* request) {
-    const char* path = webkit_uri_scheme_request_get_path(request);
-    std::string command = path && path[0] == '/' ? path + 1 : (path ? path : "");
-    auto headers = header_map(webkit_uri_scheme_request_get_http_headers(request));
-    std::string origin = headers.count("origin") ? headers["origin"] : "";
-    WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
-    std::string webview = view ? layer->label_of(view) : "";
-    std::string window = layer->window_of_webview(webview);
-    const char* method = webkit_uri_scheme_request_get_http_method(request);
-    if (method && std::strcmp(method, "OPTIONS") == 0) {
-      finish_text(request, 204, "", origin);
-      return;
-    }
-    if (!opts().access || !opts().access(command, window, webview, origin)) {
-      finish_text(request, 403, kRefusal, origin);
-      return;
-    }
-    IpcCall call;
-    call.command = std::move(command);
-    call.headers = std::move(headers);
-    call.webview_label = std::move(webview);
-    call.window_label = std::move(window);
-    call.origin = origin;
-    GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
-    auto pending = new PendingCall{this, GObjectPtr<WebKitURISchemeRequest>::ref(request), std::move(call), {}};
-    if (!body) {
-      dispatch(pending, nullptr);
-      return;
-    }
-    GObjectPtr<GOutputStream> sink(g_memory_output_stream_new(nullptr, 0, bounded_realloc, std::free));
-    pending->sink = sink;
-    g_output_stream_splice_async(sink.get(), body,
-                                 static_cast<GOutputStreamSpliceFlags>(G_OUTPUT_STREAM_SPLICE_CLOSE_SOURCE | G_OUTPUT_STREAM_SPLICE_CLOSE_TARGET),
-                                 G_PRIORITY_DEFAULT, nullptr, on_body_read, pending);
-    g_object_unref(body);
-  }
-
-  struct PendingCall {
-    Impl* impl;
-    GObjectPtr<WebKitURISchemeRequest> request;
-    IpcCall call;
-    GObjectPtr<GOutputStream> sink;
-  };
-
-  static void on_body_read(GObject* source, GAsyncResult* result, gpointer data) {
-    auto* pending = static_cast<PendingCall*>(data);
-    GError* error = nullptr;
-    g_output_stream_splice_finish(G_OUTPUT_STREAM(source), result, &error);
-    if (error) {
-      std::string message = std::string("the request body could not be read: ") + error->message;
-      g_error_free(error);
-      finish_text(pending->request.get(), 413, message, pending->call.origin);
-      delete pending;
-      return;
-    }
-    pending->impl->dispatch(pending, G_MEMORY_OUTPUT_STREAM(source));
-  }
-
-  void dispatch(PendingCall* pending, GMemoryOutputStream* body) {
-    std::unique_ptr<PendingCall> owned(pending);
-    IpcCall& call = owned->call;
-    const std::string type = call.headers.count("content-type") ? call.headers["content-type"] : "";
-    const bool json = type.rfind("application/json", 0) == 0;
-    const auto* data = body ? static_cast<const std::uint8_t*>(g_memory_output_stream_get_data(body)) : nullptr;
-    const std::size_t size = body ? g_memory_output_stream_get_data_size(body) : 0;
-    if (json) {
-      call.is_json = true;
-      call.args = size ? nlohmann::json::parse(data, data + size, nullptr, false) : nlohmann::json::object();
-      if (call.args.is_discarded() || !call.args.is_object()) {
-        finish_text(owned->request.get(), 400, "command " + call.command + ": the arguments are not a JSON object", call.origin);
-        return;
-      }
-    } else {
-      call.is_json = false;
-      try {
-        call.body.assign(data, data + size);
-      } catch (const std::bad_alloc&) {
-        finish_text(owned->request.get(), 413, "the request body is too large", call.origin);
-        return;
-      }
-    }
-    auto request = owned->request;
-    std::string origin = call.origin;
-    call.responder = std::make_shared<IpcResponder>([request, origin](int status, std::string content_type, Bytes bytes) {
-      GBytes* b = bytes_of(std::move(bytes));
-      finish(request.get(), status, content_type, b, origin);
-      g_bytes_unref(b);
-    });
-    auto responder = call.responder;
-    std::string name = call.command;
-    bool handled = opts().commands && opts().commands(std::move(call));
-    if (!handled) responder->fail("unknown command: " + name);
+    finish_scheme_request(request, 200, asset->content_type, std::move(asset->bytes), "*");
   }
 
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {

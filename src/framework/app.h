@@ -13,10 +13,6 @@
 
 namespace fw {
 
-// Decides, before any of the program's code runs, whether a page may call a command.
-using AccessCheck = std::function<bool(const std::string& command, const std::string& window,
-                                       const std::string& webview, const std::string& origin)>;
-
 struct AppOptions {
   std::string identifier;     // reverse-domain name; also the single-instance bus name
   std::string program_name;   // shown by the desktop
@@ -45,9 +41,6 @@ class Application {
 
   GtkWindowLayer& windows();
   const AppOptions& options() const { return options_; }
-
-  // The refusal every page gets for a call the access policy does not allow.
-  static constexpr const char* kRefusal = "not allowed";
 
  private:
   struct Impl;

@@ -18,6 +18,14 @@ void set_label(gpointer object, const std::string& label) {
   g_object_set_data_full(G_OBJECT(object), kLabelKey, g_strdup(label.c_str()), g_free);
 }
 
+// A string variant must hold valid UTF-8; anything else is repaired with U+FFFD, which keeps a
+// JSON text valid JSON.
+GVariant* utf8_variant(const std::string& text) {
+  if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return g_variant_new_string(text.c_str());
+  gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+  return g_variant_new_take_string(valid);
+}
+
 }  // namespace
 
 GtkWindowLayer::GtkWindowLayer(GtkApplication* app, WebKitWebContext* context, bool automation)
@@ -184,6 +192,7 @@ std::string GtkWindowLayer::create_webview(const WebViewSpec& spec) {
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view, "create", G_CALLBACK(on_create), this);
   g_signal_connect(view, "destroy", G_CALLBACK(on_view_destroy), this);
+  g_signal_connect(view, "button-press-event", G_CALLBACK(on_button_press), this);
   gtk_box_pack_start(GTK_BOX(it->second.box), GTK_WIDGET(view), TRUE, TRUE, 0);
   gtk_widget_show(GTK_WIDGET(view));
   views_[spec.label] = view;
@@ -237,20 +246,48 @@ void GtkWindowLayer::on_view_destroy(GtkWidget* widget, gpointer self) {
   if (it != layer->views_.end() && GTK_WIDGET(it->second) == widget) {
     layer->views_.erase(it);
     layer->view_window_.erase(label);
+    layer->presses_.erase(label);
   }
+}
+
+gboolean GtkWindowLayer::on_button_press(GtkWidget* widget, GdkEventButton* event, gpointer self) {
+  auto* layer = static_cast<GtkWindowLayer*>(self);
+  if (event->type != GDK_BUTTON_PRESS) return FALSE;
+  GdkDevice* device = gdk_event_get_device(reinterpret_cast<GdkEvent*>(event));
+  layer->presses_[label_from(widget)] = Press{event->button, event->x_root, event->y_root, event->time, device};
+  return FALSE;  // the page gets the press as usual
+}
+
+void GtkWindowLayer::begin_move_drag(const std::string& label) {
+  auto* view = webview(label);
+  auto press = presses_.find(label);
+  if (!view || press == presses_.end() || press->second.button != GDK_BUTTON_PRIMARY) return;
+  GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
+  GdkWindow* surface = GTK_IS_WINDOW(top) ? gtk_widget_get_window(top) : nullptr;
+  if (!surface) return;
+  GdkDevice* device = press->second.device;
+  if (!device) device = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(surface)));
+  GdkModifierType state{};
+  gdk_window_get_device_position(surface, device, nullptr, nullptr, &state);
+  // Released before the page's request arrived: a move now would stick to the pointer.
+  if (!(state & GDK_BUTTON1_MASK)) return;
+  gtk_window_begin_move_drag(GTK_WINDOW(top), static_cast<gint>(press->second.button), static_cast<gint>(press->second.x_root),
+                             static_cast<gint>(press->second.y_root), press->second.time);
 }
 
 void GtkWindowLayer::call_page_function(const std::string& webview_label, const std::string& function,
                                         const std::string& json_arg) {
   auto* view = webview(webview_label);
   if (!view) return;
-  // The function name is one of the program's own; every value travels as an argument.
-  std::string body = "const f = window['" + function + "']; if (typeof f === 'function') " +
-                     (json_arg.empty() ? std::string("f();") : std::string("f(JSON.parse(arg));"));
+  // The function's name and its value both travel as arguments: nothing that came from outside
+  // (file names, menu labels, messages of other windows) can become script text.
+  static constexpr const char* kCall =
+      "const f = window[fn]; if (typeof f === 'function') { if (json === '') f(); else f(JSON.parse(json)); }";
   GVariantBuilder builder;
   g_variant_builder_init(&builder, G_VARIANT_TYPE("a{sv}"));
-  if (!json_arg.empty()) g_variant_builder_add(&builder, "{sv}", "arg", g_variant_new_string(json_arg.c_str()));
-  webkit_web_view_call_async_javascript_function(view, body.c_str(), -1, g_variant_builder_end(&builder), nullptr, nullptr,
+  g_variant_builder_add(&builder, "{sv}", "fn", utf8_variant(function));
+  g_variant_builder_add(&builder, "{sv}", "json", utf8_variant(json_arg));
+  webkit_web_view_call_async_javascript_function(view, kCall, -1, g_variant_builder_end(&builder), nullptr, nullptr,
                                                  nullptr, nullptr, nullptr);
 }
 

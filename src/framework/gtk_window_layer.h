@@ -54,6 +54,11 @@ class GtkWindowLayer : public WindowLayer {
   void set_navigation_rules(NavigationRules rules) { rules_ = std::move(rules); }
   DialogService& dialogs() override;
 
+  // Starts moving the web view's window with the pointer, as a press on a title bar would.
+  // Only while the primary button of the last press in that web view is still held: a page
+  // cannot move its window without the user's hand on the button.
+  void begin_move_drag(const std::string& webview);
+
   // The label of a web view this layer made, empty for any other.
   std::string label_of(WebKitWebView* view) const;
   std::string window_of_webview(const std::string& webview) const;
@@ -74,6 +79,15 @@ class GtkWindowLayer : public WindowLayer {
   static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer self);
   static GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
   static void on_view_destroy(GtkWidget* widget, gpointer self);
+  static gboolean on_button_press(GtkWidget* widget, GdkEventButton* event, gpointer self);
+
+  // The last button press in a web view, which a window drag the page asks for continues.
+  struct Press {
+    guint button;
+    double x_root, y_root;
+    guint32 time;
+    GdkDevice* device;  // owned by the display
+  };
 
   GtkApplication* app_;
   WebKitWebContext* context_;
@@ -83,6 +97,7 @@ class GtkWindowLayer : public WindowLayer {
   std::map<std::string, WindowEntry> windows_;
   std::map<std::string, WebKitWebView*> views_;
   std::map<std::string, std::string> view_window_;
+  std::map<std::string, Press> presses_;
   std::unique_ptr<DialogService> dialogs_;
 };
 

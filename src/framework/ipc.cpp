@@ -1,8 +1,41 @@
 #include "framework/ipc.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "framework/main_thread.h"
 
 namespace fw {
+
+std::optional<FrameworkCommand> framework_command(std::string_view name) {
+  if (name == kStartDragging) return FrameworkCommand::StartDragging;
+  if (name == kToggleMaximize) return FrameworkCommand::ToggleMaximize;
+  return std::nullopt;
+}
+
+std::string command_from_path(std::string_view path) {
+  if (!path.empty() && path.front() == '/') path.remove_prefix(1);
+  return std::string(path);
+}
+
+bool is_json_body(std::string_view content_type) {
+  constexpr std::string_view kJson = "application/json";
+  if (content_type.size() < kJson.size()) return false;
+  // Media types are case-insensitive; parameters such as a charset may follow.
+  auto same = std::equal(kJson.begin(), kJson.end(), content_type.begin(),
+                         [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+  if (!same) return false;
+  if (content_type.size() == kJson.size()) return true;
+  char next = content_type[kJson.size()];
+  return next == ';' || next == ' ' || next == '\t';
+}
+
+std::optional<nlohmann::json> json_arguments(const Bytes& body) {
+  if (body.empty()) return nlohmann::json::object();
+  auto value = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
+  if (value.is_discarded() || !value.is_object()) return std::nullopt;
+  return value;
+}
 
 void IpcResponder::json(const nlohmann::ordered_json& value) {
   auto text = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);

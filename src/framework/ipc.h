@@ -6,7 +6,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -49,5 +51,29 @@ struct IpcCall {
 
 // Returns false when the command is not one of the program's; the transport then refuses it.
 using CommandHandler = std::function<bool(IpcCall&&)>;
+
+// Decides, before any of the program's code runs, whether a page may call a command.
+using AccessCheck = std::function<bool(const std::string& command, const std::string& window,
+                                       const std::string& webview, const std::string& origin)>;
+
+// The one answer every call gets that the access policy does not allow.
+inline constexpr const char* kRefusal = "not allowed";
+
+// The framework's own commands a page may call: moving its window from a drag region, and the
+// maximize toggle of a double click there.
+enum class FrameworkCommand { StartDragging, ToggleMaximize };
+inline constexpr const char* kStartDragging = "window:start_dragging";
+inline constexpr const char* kToggleMaximize = "window:toggle_maximize";
+std::optional<FrameworkCommand> framework_command(std::string_view name);
+
+// The command named by a request path ("/tab_list" -> "tab_list").
+std::string command_from_path(std::string_view path);
+
+// Whether a request's content type says its body holds named arguments as JSON.
+bool is_json_body(std::string_view content_type);
+
+// The named arguments of a JSON body: an object, or nothing when the body is not one. An empty
+// body means no arguments.
+std::optional<nlohmann::json> json_arguments(const Bytes& body);
 
 }  // namespace fw

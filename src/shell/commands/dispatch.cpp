@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "framework/main_thread.h"
 #include "framework/thread_pool.h"
 #include "shell/commands/args.h"
 #include "shell/commands/bodies.h"
@@ -85,6 +86,9 @@ void run_body(const Command& command, Shell& shell, fw::IpcCall& call) {
   try {
     command.body(shell, call);
   } catch (const CommandError& e) {
+    call.responder->fail(e.what());
+  } catch (const fw::ClosedChannel& e) {
+    // A main-thread step dropped unanswered: the page gets exactly this text.
     call.responder->fail(e.what());
   } catch (const std::exception& e) {
     call.responder->fail(std::string(command.name) + ": " + e.what());
