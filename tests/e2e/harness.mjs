@@ -12,7 +12,8 @@ import { fileURLToPath } from 'node:url';
 import WebDriver from 'webdriver';
 
 export const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-export const tarvoBinary = path.join(root, 'build/tarvo');
+// TARVO_BINARY runs another build of the program (one that a parallel rebuild is not rewriting).
+export const tarvoBinary = process.env.TARVO_BINARY ? path.resolve(process.env.TARVO_BINARY) : path.join(root, 'build/tarvo');
 
 /** A TCP port nobody listens on right now. */
 export function freePort() {
