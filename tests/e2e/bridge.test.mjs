@@ -263,3 +263,48 @@ test('a drag region moves the window under the pointer and a double click maximi
     await t.close();
   }
 });
+
+test('the page lists the installed fonts through queryLocalFonts and reads their bytes', async () => {
+  const t = await startTarvo();
+  try {
+    await waitForBridge(t);
+    const found = await t.execAsync(async () => {
+      const records = await window.queryLocalFonts();
+      const dejavu = records.find((r) => r.postscriptName === 'DejaVuSans');
+      const bytes = new Uint8Array(await (await dejavu.blob()).arrayBuffer());
+      return {
+        count: records.length,
+        keys: Object.keys(dejavu).sort(),
+        dejavu: [dejavu.family, dejavu.fullName, dejavu.style],
+        bold: records.filter((r) => r.postscriptName === 'DejaVuSans-Bold').map((r) => r.fullName),
+        signature: [...bytes.slice(0, 4)],
+        size: bytes.length,
+      };
+    });
+    assert.ok(found.count > 1);
+    assert.deepEqual(found.keys, ['blob', 'family', 'fullName', 'postscriptName', 'style']);
+    assert.deepEqual(found.dejavu, ['DejaVu Sans', 'DejaVu Sans', 'Regular']);
+    assert.deepEqual(found.bold, ['DejaVu Sans Bold']);
+    assert.deepEqual(found.signature, [0, 1, 0, 0]);
+    assert.equal(found.size, fs.statSync('/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf').size);
+  } finally {
+    await t.close();
+  }
+});
+
+test('the page served by the tarvo scheme is one of the program\'s own origins', async () => {
+  const t = await startTarvo();
+  try {
+    await waitForBridge(t);
+    await t.client.navigateTo('tarvo://localhost/index.html');
+    await waitFor(async () => (await t.exec(() => location.href)) === 'tarvo://localhost/index.html', { what: 'the tarvo page' });
+    await waitForBridge(t);
+    const answers = await t.execAsync(async () => {
+      const list = new Promise((resolve) => window.tarvo.onTabs(resolve));
+      return [await window.tarvo.tabList(), await list, (await window.tarvo.info()).first];
+    });
+    assert.deepEqual(answers, [null, [{ id: 't2', name: '', dirty: false, doc: false, active: true }], true]);
+  } finally {
+    await t.close();
+  }
+});
