@@ -78,14 +78,14 @@ function releaseCanvas(canvas) {
 let renderCount = 0;
 
 /** Re-lays out every page and redraws those within REDRAW_BAND_PX of the view; the others are
- *  marked not rendered. The point at the middle of the view stays where it is, although pages
- *  above it change size. */
-function rerenderVisible() {
+ *  marked not rendered. `anchor` (default: the point at the middle of the view) stays where it
+ *  is on the screen, although pages above it change size. */
+function rerenderVisible(anchor = viewAnchor()) {
   const stage = stageEl();
   if (!stage || !state.pages.length) return;
-  const anchor = viewAnchor();
   for (let i = 0; i < state.pages.length; i++) layoutFrame(i);
-  restoreAnchor(anchor);
+  fitRowsWidth();
+  restoreAnchor(anchor, false);
   const sr = stage.getBoundingClientRect();
   const top = sr.top - REDRAW_BAND_PX;
   const bottom = sr.bottom + REDRAW_BAND_PX;
@@ -101,20 +101,30 @@ function rerenderVisible() {
   }
 }
 
-/** The page at the middle of the view and where in it (as a fraction of its height). */
+/** A point of the screen (window coordinates) tied to the page under it: page index and the
+ *  point's place in the page as fractions of its frame, which do not depend on the zoom. */
+function anchorAt(x, y) {
+  const i = pageUnderPoint(shownFrameRects(), x, y);
+  if (i < 0) return null;
+  const r = state.pages[i].frame.getBoundingClientRect();
+  return { i, x, y, fx: r.width ? (x - r.left) / r.width : 0, fy: r.height ? (y - r.top) / r.height : 0 };
+}
+
 function viewAnchor() {
   const stage = stageEl();
   const sr = stage.getBoundingClientRect();
-  const mid = sr.top + stage.clientHeight / 2;
-  const i = pageUnderPoint(shownFrameRects(), sr.left + stage.clientWidth / 2, mid);
-  if (i < 0) return null;
-  const r = state.pages[i].frame.getBoundingClientRect();
-  return { i, mid, frac: r.height ? (mid - r.top) / r.height : 0 };
+  return anchorAt(sr.left + stage.clientWidth / 2, sr.top + stage.clientHeight / 2);
 }
 
-function restoreAnchor(anchor) {
+/** Scrolls so that the anchor's page point is back under its screen point (rounded once to the
+ *  whole pixels the stage scrolls by). */
+function restoreAnchor(anchor, horizontal) {
   if (!anchor || !state.pages[anchor.i]) return;
+  const stage = stageEl();
   const r = state.pages[anchor.i].frame.getBoundingClientRect();
-  const delta = r.top + anchor.frac * r.height - anchor.mid;
-  if (delta) stageEl().scrollTop += delta;
+  const dy = r.top + anchor.fy * r.height - anchor.y;
+  if (dy) stage.scrollTop = Math.round(stage.scrollTop + dy);
+  if (!horizontal) return;
+  const dx = r.left + anchor.fx * r.width - anchor.x;
+  if (dx) stage.scrollLeft = Math.round(stage.scrollLeft + dx);
 }

@@ -7,6 +7,16 @@ if (typeof pdfjsLib !== 'undefined' && pdfjsLib.GlobalWorkerOptions && !pdfjsLib
   pdfjsLib.GlobalWorkerOptions.workerSrc = 'vendor/pdf.worker.min.js';
 }
 
+// One renderer worker for every document of the page: starting a worker loads and compiles the
+// whole worker script, which would otherwise be paid again on every reload (each undo, each
+// structural change).
+let pdfWorker = null;
+
+function sharedPdfWorker() {
+  if (!pdfWorker || pdfWorker.destroyed) pdfWorker = new pdfjsLib.PDFWorker();
+  return pdfWorker;
+}
+
 /** Opens a renderer document on `bytes` (the renderer takes the buffer over: pass a copy you
  *  no longer need). Fonts are never compiled into script: a crafted font program must not be
  *  able to run code in the page. */
@@ -17,6 +27,7 @@ async function pdfjsOpen(bytes, extra = {}) {
     cMapPacked: true,
     standardFontDataUrl: PDFJS_DATA + 'standard_fonts/',
     isEvalSupported: false,
+    worker: sharedPdfWorker(),
     ...extra,
   });
   return task.promise;

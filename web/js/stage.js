@@ -110,7 +110,9 @@ async function sizePage(i) {
       return;
     }
   }
-  if (state.pages[i] === rec) layoutFrame(i);
+  if (state.pages[i] !== rec) return;
+  layoutFrame(i);
+  fitRowsWidth();
 }
 
 function layoutFrameBox(rec) {

@@ -19,7 +19,7 @@ function ensureThumbObserver() {
       thumbObserver.unobserve(entry.target);
       renderThumb(Number(entry.target.dataset.i));
     }
-  }, { root: $('rail'), rootMargin: THUMB_MARGIN_PX + 'px' });
+  }, { root: $('thumbs'), rootMargin: THUMB_MARGIN_PX + 'px' });
   return thumbObserver;
 }
 

@@ -25,6 +25,7 @@ function applyViewMode() {
       state.pages[i].wrap.after(br);
     }
   }
+  fitRowsWidth();
   $('vCont').classList.toggle('on', state.view === 'cont');
   $('vSingle').classList.toggle('on', single);
   stageEl().classList.toggle('single', single);
@@ -47,4 +48,25 @@ function setView(v) {
 function showPageIndicator() {
   const ind = $('pgInd');
   if (ind) ind.textContent = (state.numPages ? state.current + 1 : 1) + ' / ' + Math.max(1, state.numPages);
+}
+
+/** In the spread views the page container is made as wide as its widest row, so that a row
+ *  wider than the stage scrolls sideways instead of wrapping its second page below the first. */
+function fitRowsWidth() {
+  const host = $('pages');
+  if (!isSpreadView(state.view) || !state.pages.length) {
+    host.style.minWidth = '';
+    return;
+  }
+  const breaks = new Set(spreadBreaks(state.pages.length, state.view));
+  let widest = 0;
+  let row = 0;
+  state.pages.forEach((rec, i) => {
+    row += rec.w1 * state.scale + SPREAD_GAP;
+    if (breaks.has(i) || i === state.pages.length - 1) {
+      widest = Math.max(widest, row);
+      row = 0;
+    }
+  });
+  host.style.minWidth = Math.ceil(widest) + 'px';
 }

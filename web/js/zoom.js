@@ -36,37 +36,45 @@ function layoutVisibleFrames() {
   for (const r of shownFrameRects()) {
     if (r.bottom >= sr.top && r.top <= sr.bottom) layoutFrame(r.i);
   }
+  fitRowsWidth();
 }
 
 /** Zooms keeping the page point under (cx, cy) (window coordinates; the stage centre when
- *  absent) where it is. */
+ *  absent) where it is. Live (wheel, pinch): the sharp redraw waits until the input pauses. */
 function zoomAt(s, cx, cy, live) {
   s = clampZoom(s);
   if (!state.doc || Math.abs(s - state.scale) < 0.0005) return;
   const stage = stageEl();
-  const sr = stage.getBoundingClientRect();
   if (cx === undefined || cx === null) {
+    const sr = stage.getBoundingClientRect();
     cx = sr.left + stage.clientWidth / 2;
     cy = sr.top + stage.clientHeight / 2;
   }
-  const i = pageUnderPoint(shownFrameRects(), cx, cy);
-  const old = state.scale;
-  let px = 0;
-  let py = 0;
-  if (i >= 0) {
-    const fr = state.pages[i].frame.getBoundingClientRect();
-    px = (cx - fr.left) / old;
-    py = (cy - fr.top) / old;
-  }
+  const anchor = burstAnchor(cx, cy) || anchorAt(cx, cy);
   setZoom(s, false, true);
-  if (i >= 0) {
-    const nr = state.pages[i].frame.getBoundingClientRect();
-    stage.scrollLeft += nr.left + px * state.scale - cx;
-    stage.scrollTop += nr.top + py * state.scale - cy;
-  }
+  restoreAnchor(anchor, true);
+  state._za = anchor && { anchor, top: stage.scrollTop, left: stage.scrollLeft };
   clearTimeout(state._zt);
-  if (live) state._zt = setTimeout(rerenderVisible, ZOOM_SETTLE_MS);
-  else rerenderVisible();
+  if (live) state._zt = setTimeout(settleZoom, ZOOM_SETTLE_MS);
+  else settleZoom();
+}
+
+/** Within a burst of zoom steps at the same point, the page point of the first step is kept, so
+ *  whole-pixel scrolling does not let it creep. Any scroll in between starts afresh. */
+function burstAnchor(cx, cy) {
+  const z = state._za;
+  const stage = stageEl();
+  if (!z || z.anchor.x !== cx || z.anchor.y !== cy) return null;
+  if (stage.scrollTop !== z.top || stage.scrollLeft !== z.left) return null;
+  return z.anchor;
+}
+
+function settleZoom() {
+  const z = state._za;
+  const stage = stageEl();
+  const still = z && stage.scrollTop === z.top && stage.scrollLeft === z.left;
+  state._za = null;
+  rerenderVisible(still ? z.anchor : undefined);
 }
 
 /** The stage geometry the fit rules need. */
