@@ -33,8 +33,14 @@ gboolean run_queued(gpointer data) {
 
 void destroy_queued(gpointer data) { delete static_cast<QueuedStep*>(data); }
 
+// Always queued, never run in place: g_main_context_invoke would run the step on the calling
+// thread whenever nobody owns the main context at that moment, and GTK work must stay on main.
 void queue(QueuedStep* q) {
-  g_main_context_invoke_full(g_main_context_default(), G_PRIORITY_DEFAULT, run_queued, q, destroy_queued);
+  GSource* source = g_idle_source_new();
+  g_source_set_priority(source, G_PRIORITY_DEFAULT);
+  g_source_set_callback(source, run_queued, q, destroy_queued);
+  g_source_attach(source, g_main_context_default());
+  g_source_unref(source);
 }
 
 }  // namespace

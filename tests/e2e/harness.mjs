@@ -2,7 +2,7 @@
 //
 // Each program runs in a D-Bus session of its own (so the single-instance service never hands a
 // test's files to another test's program), with its own page port and its own XDG folders.
-// The display is the one `tools/with-display.sh` started (`make e2e`).
+// Each test file also runs on a virtual display of its own (below).
 import { spawn, execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
@@ -14,6 +14,45 @@ import WebDriver from 'webdriver';
 export const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 // TARVO_BINARY runs another build of the program (one that a parallel rebuild is not rewriting).
 export const tarvoBinary = process.env.TARVO_BINARY ? path.resolve(process.env.TARVO_BINARY) : path.join(root, 'build/tarvo');
+
+// Each test file gets a display and a window manager of its own: tests that type, click or
+// close windows through the X server then never reach another file's program.
+async function startOwnDisplay() {
+  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1200x24', '-nolisten', 'tcp'], {
+    stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
+  });
+  const number = await new Promise((resolve, reject) => {
+    let text = '';
+    xvfb.stdio[3].on('data', (d) => {
+      text += d;
+      if (text.includes('\n')) resolve(text.trim());
+    });
+    xvfb.on('exit', (code) => reject(new Error(`Xvfb ended with ${code}`)));
+  });
+  // Neither server may keep the test process alive once its tests are done.
+  xvfb.stdio[3].destroy();
+  xvfb.unref();
+  const display = `:${number}`;
+  const wm = spawn('openbox', [], { env: { ...process.env, DISPLAY: display }, stdio: 'ignore' });
+  wm.unref();
+  process.on('exit', () => {
+    wm.kill();
+    xvfb.kill();
+  });
+  process.env.DISPLAY = display;
+  const end = Date.now() + 10000;
+  while (Date.now() < end) {
+    try {
+      execFileSync('wmctrl', ['-m'], { stdio: 'ignore' });
+      return display;
+    } catch {
+      await new Promise((r) => setTimeout(r, 50));
+    }
+  }
+  throw new Error('the window manager did not start');
+}
+
+export const display = await startOwnDisplay();
 
 /** A TCP port nobody listens on right now. */
 export function freePort() {
