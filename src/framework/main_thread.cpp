@@ -7,7 +7,11 @@
 namespace fw {
 namespace {
 
-std::thread::id g_main_id;
+// Initialised on first use, so marking works from any static initialiser too.
+std::thread::id& main_id() {
+  static std::thread::id id;
+  return id;
+}
 
 // Owns a queued step; the step runs at most once, and a step destroyed unrun tells its waiter.
 struct QueuedStep {
@@ -45,9 +49,9 @@ void queue(QueuedStep* q) {
 
 }  // namespace
 
-void mark_main_thread() { g_main_id = std::this_thread::get_id(); }
+void mark_main_thread() { main_id() = std::this_thread::get_id(); }
 
-bool on_main_thread() { return std::this_thread::get_id() == g_main_id; }
+bool on_main_thread() { return std::this_thread::get_id() == main_id(); }
 
 void post_to_main(std::function<void()> step) {
   queue(new QueuedStep{std::move(step), nullptr});
