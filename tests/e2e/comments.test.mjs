@@ -7,25 +7,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { startTarvo, waitFor, sleep } from './harness.mjs';
-
-/** A program whose dialogs answer from a folder; `answer` queues the next answer. */
-async function startScripted() {
-  const script = fs.mkdtempSync(path.join(os.tmpdir(), 'tarvo-comments-'));
-  const t = await startTarvo({ env: { TARVO_SCRIPTED_DIALOGS: script } });
-  let n = 0;
-  return {
-    t,
-    answer(value) {
-      n += 1;
-      fs.writeFileSync(path.join(script, `${String(n).padStart(3, '0')}.json`), JSON.stringify(value));
-    },
-    async close() {
-      await t.close();
-      fs.rmSync(script, { recursive: true, force: true });
-    },
-  };
-}
+import { startTarvo, waitFor, sleep, startWithScriptedDialogs } from './harness.mjs';
 
 function sampleShown(t) {
   return waitFor(() => t.exec(() => typeof state === 'object' && state.sample === true && !!state.pages[0]
@@ -79,7 +61,7 @@ function words(t, i) {
 }
 
 test('every tool draws on the sample; move, recolour, undo, panel, save, reopen and rotate keep the comments', async () => {
-  const s = await startScripted();
+  const s = await startWithScriptedDialogs();
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tarvo-comments-files-'));
   const { t } = s;
   try {

@@ -195,3 +195,30 @@ export async function fetchPage(port, urlPath) {
   const res = await fetch(`http://localhost:${port}${urlPath}`);
   return { status: res.status, headers: res.headers, body: Buffer.from(await res.arrayBuffer()) };
 }
+
+/**
+ * Starts the program with its dialogs answered from a fresh folder instead of a person:
+ * `answer(value)` queues the next answer, `asked()` lists the dialogs the program showed.
+ * Answers a handle with `t` (as from startTarvo), `script` (the folder), `answer`, `asked`, `close`.
+ */
+export async function startWithScriptedDialogs(options = {}) {
+  const script = fs.mkdtempSync(path.join(os.tmpdir(), 'tarvo-dialogs-'));
+  const t = await startTarvo({ ...options, env: { ...(options.env || {}), TARVO_SCRIPTED_DIALOGS: script } });
+  let n = 0;
+  return {
+    t,
+    script,
+    answer(value) {
+      n += 1;
+      fs.writeFileSync(path.join(script, `${String(n).padStart(3, '0')}.json`), JSON.stringify(value));
+    },
+    asked() {
+      const log = path.join(script, 'asked.log');
+      return fs.existsSync(log) ? fs.readFileSync(log, 'utf8').split('\n').filter(Boolean).map((l) => JSON.parse(l)) : [];
+    },
+    async close() {
+      await t.close();
+      fs.rmSync(script, { recursive: true, force: true });
+    },
+  };
+}

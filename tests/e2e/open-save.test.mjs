@@ -10,7 +10,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { PDFDocument, StandardFonts } from 'pdf-lib';
-import { startTarvo, waitFor } from './harness.mjs';
+import { startTarvo, waitFor, startWithScriptedDialogs } from './harness.mjs';
 import { makePng } from '../fixtures/make-open-fixtures.mjs';
 
 const FIXTURES = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../fixtures/open');
@@ -20,25 +20,6 @@ async function textPdf(count) {
   const font = await doc.embedFont(StandardFonts.Helvetica);
   for (let k = 1; k <= count; k++) doc.addPage([300, 400]).drawText('Page ' + k, { x: 30, y: 340, size: 20, font });
   return doc.save();
-}
-
-/** A program whose dialogs answer from a folder; `answer` queues the next answer. */
-async function startScripted() {
-  const script = fs.mkdtempSync(path.join(os.tmpdir(), 'tarvo-open-save-'));
-  const t = await startTarvo({ env: { TARVO_SCRIPTED_DIALOGS: script } });
-  let n = 0;
-  return {
-    t,
-    script,
-    answer(value) {
-      n += 1;
-      fs.writeFileSync(path.join(script, `${String(n).padStart(3, '0')}.json`), JSON.stringify(value));
-    },
-    async close() {
-      await t.close();
-      fs.rmSync(script, { recursive: true, force: true });
-    },
-  };
 }
 
 function pageReady(t) {
@@ -61,7 +42,7 @@ function pdfinfoBoxes(file) {
 }
 
 test('open a PDF and a PNG as one document, rotate, move, delete, undo, save, and check the file', async () => {
-  const s = await startScripted();
+  const s = await startWithScriptedDialogs();
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tarvo-files-'));
   try {
     const pdf = path.join(dir, 'three.pdf');
