@@ -66,7 +66,7 @@ void read_open_file(Shell& shell, fw::IpcCall& call) {
 }
 
 void stage_file(Shell& shell, fw::IpcCall& call) {
-  arg_body(call);
+  arg_body(call);  // a JSON body fails here with "expected bytes"
   InMemory file{header_file_name(call.headers), header_folder(call.headers),
                 std::make_shared<const fw::Bytes>(std::move(call.body))};
   auto meta = stage_all(shell.state, {std::move(file)}).front();
