@@ -6,31 +6,8 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { startTarvo, waitFor } from './harness.mjs';
+import { startTarvo, waitFor, startWithScriptedDialogs } from './harness.mjs';
 import { invoke, invokeText } from './shell-calls.mjs';
-
-/** A program whose dialogs are answered from a fresh folder; answers are added with `answer`. */
-async function startWithScriptedDialogs() {
-  const script = fs.mkdtempSync(path.join(os.tmpdir(), 'tarvo-dialogs-'));
-  const t = await startTarvo({ env: { TARVO_SCRIPTED_DIALOGS: script } });
-  let n = 0;
-  return {
-    t,
-    script,
-    answer(value) {
-      n += 1;
-      fs.writeFileSync(path.join(script, `${String(n).padStart(3, '0')}.json`), JSON.stringify(value));
-    },
-    asked() {
-      const log = path.join(script, 'asked.log');
-      return fs.existsSync(log) ? fs.readFileSync(log, 'utf8').split('\n').filter(Boolean).map((l) => JSON.parse(l)) : [];
-    },
-    async close() {
-      await t.close();
-      fs.rmSync(script, { recursive: true, force: true });
-    },
-  };
-}
 
 test('a file the page stages is fetched back once, byte for byte, under its decoded name', async () => {
   const t = await startTarvo();
