@@ -49,6 +49,14 @@ function visibleWindows(pid) {
   return x11Windows(pid);
 }
 
+// The page has shown its sample and built its menus: its own start-up reports are done, so a
+// report made by the test is not overwritten by a late one of the page.
+async function pageSettled(t) {
+  await waitFor(() => t.exec(() => typeof state === 'object' && state.sample === true
+    && typeof MODEL !== 'undefined' && !!MODEL), { what: 'the page to settle', timeout: 30000 });
+  await sleep(500);
+}
+
 function askedLines(folder) {
   const log = path.join(folder, 'asked.log');
   if (!fs.existsSync(log)) return [];
@@ -60,8 +68,8 @@ test('closing a window with an unsaved document asks; Cancel keeps it, Close clo
   const t = await startTarvo({ env: { TARVO_SCRIPTED_DIALOGS: answers } });
   try {
     await waitForTabs(t, (l) => l.length === 1, 'the first tab');
-    // Let the page's own first reports settle, then report unsaved changes as the page would.
-    await sleep(1500);
+    // Report unsaved changes as the page would, once its own first reports are done.
+    await pageSettled(t);
     await t.execAsync(() => window.tarvo.docState({ doc: true, dirty: true, name: 'a.pdf', title: 'a.pdf' }));
     await waitForTabs(t, (l) => l[0].dirty === true, 'the dirty mark in the strip');
 
@@ -95,7 +103,7 @@ test('the question speaks the language of the last menu model the page sent', as
   const t = await startTarvo({ env: { TARVO_SCRIPTED_DIALOGS: answers } });
   try {
     await waitForTabs(t, (l) => l.length === 1, 'the first tab');
-    await sleep(1500);
+    await pageSettled(t);
     // A model the shell cannot build is refused with the reason, yet its language is taken.
     const refused = await t.execAsync(() => window.tarvo.setMenu({ lang: 'ko', menus: [{ key: 'File', items: [{ id: 'x', label: 'X', accel: 'CmdOrCtrl+Nope' }] }] })
       .then(() => 'accepted', (e) => String(e)));
@@ -142,6 +150,7 @@ test('a second start with two files fills the shown empty tab and opens a new ta
   const t = await startTarvo();
   try {
     await waitForTabs(t, (l) => l.length === 1, 'the first tab');
+    await pageSettled(t);
     // The first tab's page has taken its (no) files, so it is told about new ones.
     await t.execAsync(() => window.tarvo.takeOpenFiles());
     await t.exec(() => {
