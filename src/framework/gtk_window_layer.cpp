@@ -38,26 +38,26 @@ DialogService& GtkWindowLayer::dialogs() {
   return *dialogs_;
 }
 
-std::string GtkWindowLayer::create_window(const WindowSpec& spec) {
-  if (windows_.count(spec.label)) return "a window named " + spec.label + " exists";
+std::string GtkWindowLayer::create_window(const WindowParams& desc) {
+  if (windows_.count(desc.label)) return "a window named " + desc.label + " exists";
   GtkWidget* widget = gtk_application_window_new(app_);
   if (!widget) return "cannot create a window";
   auto* window = GTK_WINDOW(widget);
-  set_label(window, spec.label);
-  gtk_window_set_title(window, spec.title.c_str());
-  gtk_window_set_default_size(window, static_cast<int>(spec.inner_size.width), static_cast<int>(spec.inner_size.height));
+  set_label(window, desc.label);
+  gtk_window_set_title(window, desc.title.c_str());
+  gtk_window_set_default_size(window, static_cast<int>(desc.inner_size.width), static_cast<int>(desc.inner_size.height));
   GdkGeometry hints{};
-  hints.min_width = static_cast<int>(spec.min_inner_size.width);
-  hints.min_height = static_cast<int>(spec.min_inner_size.height);
+  hints.min_width = static_cast<int>(desc.min_inner_size.width);
+  hints.min_height = static_cast<int>(desc.min_inner_size.height);
   gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
-  if (spec.position) gtk_window_move(window, static_cast<int>(spec.position->x), static_cast<int>(spec.position->y));
+  if (desc.position) gtk_window_move(window, static_cast<int>(desc.position->x), static_cast<int>(desc.position->y));
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_container_add(GTK_CONTAINER(window), box);
   gtk_widget_show(box);
   g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), this);
   g_signal_connect(window, "focus-in-event", G_CALLBACK(on_focus_in), this);
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), this);
-  windows_[spec.label] = WindowEntry{window, box};
+  windows_[desc.label] = WindowEntry{window, box};
   gtk_widget_show(widget);
   return {};
 }
@@ -169,14 +169,14 @@ void GtkWindowLayer::on_destroy(GtkWidget* widget, gpointer self) {
   if (layer->events_.destroyed) layer->events_.destroyed(label);
 }
 
-std::string GtkWindowLayer::create_webview(const WebViewSpec& spec) {
-  auto it = windows_.find(spec.window_label);
-  if (it == windows_.end()) return "no window " + spec.window_label;
-  if (views_.count(spec.label)) return "a web view named " + spec.label + " exists";
+std::string GtkWindowLayer::create_webview(const WebViewParams& desc) {
+  auto it = windows_.find(desc.window_label);
+  if (it == windows_.end()) return "no window " + desc.window_label;
+  if (views_.count(desc.label)) return "a web view named " + desc.label + " exists";
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  if (!spec.init_script.empty()) {
+  if (!desc.init_script.empty()) {
     WebKitUserScript* script =
-        webkit_user_script_new(spec.init_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        webkit_user_script_new(desc.init_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
@@ -184,7 +184,7 @@ std::string GtkWindowLayer::create_webview(const WebViewSpec& spec) {
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", content,
                                             "is-controlled-by-automation", automation_ ? TRUE : FALSE, nullptr));
   g_object_unref(content);
-  set_label(view, spec.label);
+  set_label(view, desc.label);
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_enable_developer_extras(settings, TRUE);
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
@@ -195,9 +195,9 @@ std::string GtkWindowLayer::create_webview(const WebViewSpec& spec) {
   g_signal_connect(view, "button-press-event", G_CALLBACK(on_button_press), this);
   gtk_box_pack_start(GTK_BOX(it->second.box), GTK_WIDGET(view), TRUE, TRUE, 0);
   gtk_widget_show(GTK_WIDGET(view));
-  views_[spec.label] = view;
-  view_window_[spec.label] = spec.window_label;
-  webkit_web_view_load_uri(view, spec.url.c_str());
+  views_[desc.label] = view;
+  view_window_[desc.label] = desc.window_label;
+  webkit_web_view_load_uri(view, desc.url.c_str());
   return {};
 }
 

@@ -26,7 +26,7 @@ class GtkWindowLayer : public WindowLayer {
   GtkWindowLayer(GtkApplication* app, WebKitWebContext* context, bool automation);
   ~GtkWindowLayer() override;
 
-  std::string create_window(const WindowSpec& spec) override;
+  std::string create_window(const WindowParams& desc) override;
   bool has_window(const std::string& label) const override;
   std::optional<Point> outer_position(const std::string& label) const override;
   std::optional<Size> inner_size(const std::string& label) const override;
@@ -42,7 +42,7 @@ class GtkWindowLayer : public WindowLayer {
   void close(const std::string& label) override;
   void destroy(const std::string& label) override;
 
-  std::string create_webview(const WebViewSpec& spec) override;
+  std::string create_webview(const WebViewParams& desc) override;
   bool has_webview(const std::string& label) const override;
   void show_webview(const std::string& label, bool focus) override;
   void hide_webview(const std::string& label) override;

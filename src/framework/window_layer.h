@@ -17,7 +17,7 @@ struct Size {
   double width = 0, height = 0;
 };
 
-struct WindowSpec {
+struct WindowParams {
   std::string label;
   std::string title;
   std::optional<Point> position;  // logical pixels
@@ -25,7 +25,7 @@ struct WindowSpec {
   Size min_inner_size;            // logical pixels
 };
 
-struct WebViewSpec {
+struct WebViewParams {
   std::string label;
   std::string window_label;
   std::string url;
@@ -47,7 +47,7 @@ class WindowLayer {
   virtual ~WindowLayer() = default;
 
   // Windows. Creation answers the failure text, empty on success.
-  virtual std::string create_window(const WindowSpec& spec) = 0;
+  virtual std::string create_window(const WindowParams& desc) = 0;
   virtual bool has_window(const std::string& label) const = 0;
   virtual std::optional<Point> outer_position(const std::string& label) const = 0;  // physical
   virtual std::optional<Size> inner_size(const std::string& label) const = 0;       // physical
@@ -66,7 +66,7 @@ class WindowLayer {
   virtual void destroy(const std::string& label) = 0;
 
   // Tab web views. Creation answers the failure text, empty on success.
-  virtual std::string create_webview(const WebViewSpec& spec) = 0;
+  virtual std::string create_webview(const WebViewParams& desc) = 0;
   virtual bool has_webview(const std::string& label) const = 0;
   virtual void show_webview(const std::string& label, bool focus) = 0;
   virtual void hide_webview(const std::string& label) = 0;

@@ -15,7 +15,7 @@ namespace test {
 class FakeWindowLayer : public fw::WindowLayer {
  public:
   struct Window {
-    fw::WindowSpec spec;
+    fw::WindowParams desc;
     std::string title;
     bool protected_content = false;
     bool maximized = false;
@@ -24,7 +24,7 @@ class FakeWindowLayer : public fw::WindowLayer {
     double scale = 1;
   };
   struct View {
-    fw::WebViewSpec spec;
+    fw::WebViewParams desc;
     bool visible = true;
   };
 
@@ -34,9 +34,9 @@ class FakeWindowLayer : public fw::WindowLayer {
   std::set<std::string> failing_windows, failing_views;  // labels whose creation fails
   bool fail_next_webview = false;
 
-  std::string create_window(const fw::WindowSpec& spec) override {
-    if (failing_windows.count(spec.label)) return "no display";
-    windows[spec.label] = Window{spec, spec.title};
+  std::string create_window(const fw::WindowParams& desc) override {
+    if (failing_windows.count(desc.label)) return "no display";
+    windows[desc.label] = Window{desc, desc.title};
     return {};
   }
   bool has_window(const std::string& l) const override { return windows.count(l) != 0; }
@@ -48,7 +48,7 @@ class FakeWindowLayer : public fw::WindowLayer {
   std::optional<fw::Size> inner_size(const std::string& l) const override {
     auto it = windows.find(l);
     if (it == windows.end()) return std::nullopt;
-    return fw::Size{it->second.spec.inner_size.width * it->second.scale, it->second.spec.inner_size.height * it->second.scale};
+    return fw::Size{it->second.desc.inner_size.width * it->second.scale, it->second.desc.inner_size.height * it->second.scale};
   }
   std::optional<double> scale_factor(const std::string& l) const override {
     auto it = windows.find(l);
@@ -70,12 +70,12 @@ class FakeWindowLayer : public fw::WindowLayer {
   void close(const std::string& l) override { windows.erase(l); }
   void destroy(const std::string& l) override { windows.erase(l); }
 
-  std::string create_webview(const fw::WebViewSpec& spec) override {
-    if (fail_next_webview || failing_views.count(spec.label)) {
+  std::string create_webview(const fw::WebViewParams& desc) override {
+    if (fail_next_webview || failing_views.count(desc.label)) {
       fail_next_webview = false;
       return "web process crashed";
     }
-    views[spec.label] = View{spec, true};
+    views[desc.label] = View{desc, true};
     return {};
   }
   bool has_webview(const std::string& l) const override { return views.count(l) != 0; }

@@ -141,13 +141,13 @@ TEST_F(WindowsTest, CascadeFromTheCurrentWindow) {
 
 TEST_F(WindowsTest, NewWindowUsesDefaultAndMinimumSizes) {
   shell::create_window(sh);
-  const auto& spec = layer.windows["w1"].spec;
-  EXPECT_EQ(spec.inner_size.width, 1280);
-  EXPECT_EQ(spec.inner_size.height, 880);
-  EXPECT_EQ(spec.min_inner_size.width, 720);
-  EXPECT_EQ(spec.min_inner_size.height, 540);
-  EXPECT_EQ(spec.title, "Tarvo");
-  EXPECT_FALSE(spec.position);
+  const auto& desc = layer.windows["w1"].desc;
+  EXPECT_EQ(desc.inner_size.width, 1280);
+  EXPECT_EQ(desc.inner_size.height, 880);
+  EXPECT_EQ(desc.min_inner_size.width, 720);
+  EXPECT_EQ(desc.min_inner_size.height, 540);
+  EXPECT_EQ(desc.title, "Tarvo");
+  EXPECT_FALSE(desc.position);
 }
 
 }  // namespace

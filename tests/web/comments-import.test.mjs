@@ -17,11 +17,11 @@ async function annotatedPdf(make, { rot = 0, crop = null } = {}) {
   const { context } = doc;
   const page = doc.getPages()[0];
   const refs = Array.from({ length: 12 }, () => context.nextRef());
-  const specs = make(context, refs);
+  const descs = make(context, refs);
   const entries = [];
-  specs.forEach((spec, k) => {
-    if (!spec) return;
-    const { inAnnots = true, ...dict } = spec;
+  descs.forEach((desc, k) => {
+    if (!desc) return;
+    const { inAnnots = true, ...dict } = desc;
     context.assign(refs[k], context.obj({ Type: 'Annot', F: 4, ...dict }));
     if (inAnnots) entries.push(refs[k]);
   });
@@ -221,12 +221,12 @@ test('each kind converts as written, and what is not taken stays in the file', a
 });
 
 test('annotations with what the overlay cannot hold stay native and unchanged', async () => {
-  for (const [name, spec] of KEPT_NATIVE) {
-    const bytes = await annotatedPdf(() => [spec]);
+  for (const [name, desc] of KEPT_NATIVE) {
+    const bytes = await annotatedPdf(() => [desc]);
     const { recs, stayed, same, count } = await readBack(bytes);
     assert.equal(recs.length, 0, name);
     assert.equal(count, 0, name);
-    assert.deepEqual(stayed, [spec.Subtype], name);
+    assert.deepEqual(stayed, [desc.Subtype], name);
     assert.ok(same, `${name}: the bytes are passed on as they were`);
   }
 });

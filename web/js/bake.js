@@ -131,7 +131,7 @@ const PN = (n) => PDFLib.PDFName.of(n);
  * What a comment becomes as an annotation: {subtype, entries (in order), ops, alpha, font}; or
  * null for the types with no annotation form (picture, edited text, redaction mark).
  */
-function annotSpec(doc, pm, a, fonts) {
+function annotPlan(doc, pm, a, fonts) {
   const ctx = doc.context;
   const quads = () => ctx.obj(a.rects.flatMap((r) => [
     pm.map(r.x, r.y), pm.map(r.x + r.w, r.y), pm.map(r.x, r.y + r.h), pm.map(r.x + r.w, r.y + r.h),
@@ -206,38 +206,38 @@ function annotName(a) {
 
 /** Writes a comment as an annotation of the page; false for types without an annotation form. */
 function writeAnnot(doc, page, pm, a, fonts) {
-  const spec = annotSpec(doc, pm, a, fonts);
-  if (!spec) return false;
+  const desc = annotPlan(doc, pm, a, fonts);
+  if (!desc) return false;
   const ctx = doc.context;
   const meta = a.meta || {};
   const now = pdfDate(new Date());
   const rect = userRect(pm.map, annoBox(a, fonts.reg));
 
   const resources = ctx.obj({});
-  let ops = spec.ops;
-  if (spec.alpha != null) {
-    resources.set(PN('ExtGState'), ctx.obj({ GS0: alphaState(ctx, spec.alpha) }));
+  let ops = desc.ops;
+  if (desc.alpha != null) {
+    resources.set(PN('ExtGState'), ctx.obj({ GS0: alphaState(ctx, desc.alpha) }));
     ops = '/GS0 gs ' + ops;
   }
-  if (spec.font) resources.set(PN('Font'), ctx.obj({ [spec.font[0]]: spec.font[1].ref }));
+  if (desc.font) resources.set(PN('Font'), ctx.obj({ [desc.font[0]]: desc.font[1].ref }));
   const ap = ctx.stream(`q ${cmOf(pm)} ${ops} Q`, { Type: 'XObject', Subtype: 'Form', BBox: rect, Resources: resources });
 
   const dict = ctx.obj({});
   const put = (key, value) => dict.set(PN(key), ctx.obj(value));
   put('Type', PN('Annot'));
-  put('Subtype', PN(spec.subtype));
+  put('Subtype', PN(desc.subtype));
   put('Rect', rect);
   put('F', 4);
   put('C', rgbOf(a.color));
   put('M', PDFLib.PDFString.of(now));
   put('NM', pdfText(annotName(a)));
-  for (const [key, value] of spec.entries) put(key, value);
+  for (const [key, value] of desc.entries) put(key, value);
   put('AP', ctx.obj({ N: ctx.register(ap) }));
   const author = meta.T || state.author || '';
   if (author) put('T', pdfText(author));
   if (meta.Subj) put('Subj', pdfText(meta.Subj));
   put('CreationDate', PDFLib.PDFString.of(meta.CreationDate || now));
-  if (a.contents && !['FreeText', 'Text', 'Stamp'].includes(spec.subtype)) put('Contents', pdfText(a.contents));
+  if (a.contents && !['FreeText', 'Text', 'Stamp'].includes(desc.subtype)) put('Contents', pdfText(a.contents));
 
   addToAnnots(doc, page, ctx.register(dict));
   return true;

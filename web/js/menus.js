@@ -8,9 +8,9 @@ let MENU_BY_ID = new Map(); // id → {id, label, run, o}, in menu order (submen
 // The state sync to the shell waits for activity to settle this long.
 const MENU_SYNC_MS = 120;
 
-const SPEC_BY_ID = new Map();
-for (const spec of [...MENUS.flatMap(([, items]) => items), ...STYLE_ITEMS, ...LANG_ITEMS]) {
-  if (spec !== '-') SPEC_BY_ID.set(spec[0], spec);
+const ITEM_BY_ID = new Map();
+for (const desc of [...MENUS.flatMap(([, items]) => items), ...STYLE_ITEMS, ...LANG_ITEMS]) {
+  if (desc !== '-') ITEM_BY_ID.set(desc[0], desc);
 }
 
 // Menus of HWP mode that the workbench fills itself. [command, id, label] pairs are commands of
@@ -38,9 +38,9 @@ function menuTitle(key) {
 
 /** The menu item of a MENUS id, labelled in the interface language. */
 function appItem(id) {
-  const spec = SPEC_BY_ID.get(id);
-  if (!spec) return null;
-  const [, en, run, o = {}] = spec;
+  const desc = ITEM_BY_ID.get(id);
+  if (!desc) return null;
+  const [, en, run, o = {}] = desc;
   return { id, label: uiLang() === 'ko' && ITEM_KO[id] ? ITEM_KO[id] : en, run, o };
 }
 
@@ -87,8 +87,8 @@ function viewSubmenus() {
 }
 
 function pdfModel() {
-  return MENUS.map(([key, specs]) => {
-    const ids = specs.filter((s) => s === '-' || !(s[3] && s[3].hwpOnly)).map((s) => (s === '-' ? s : s[0]));
+  return MENUS.map(([key, descs]) => {
+    const ids = descs.filter((s) => s === '-' || !(s[3] && s[3].hwpOnly)).map((s) => (s === '-' ? s : s[0]));
     return { key, label: menuTitle(key), items: menuItems(key === 'View' ? ids.concat(viewSubmenus()) : ids) };
   });
 }

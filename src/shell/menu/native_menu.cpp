@@ -82,35 +82,35 @@ std::shared_ptr<MenuItem> submenu(std::string label) {
   return item;
 }
 
-std::shared_ptr<MenuItem> ordinary_item(const json& spec, MenuRegistry& registry) {
+std::shared_ptr<MenuItem> ordinary_item(const json& desc, MenuRegistry& registry) {
   auto item = std::make_shared<MenuItem>();
-  item->kind = is_true(spec, "check") ? MenuItem::Kind::Check : MenuItem::Kind::Normal;
-  item->id = text_or(spec, "id", "");
-  item->label = text_or(spec, "label", "");
+  item->kind = is_true(desc, "check") ? MenuItem::Kind::Check : MenuItem::Kind::Normal;
+  item->id = text_or(desc, "id", "");
+  item->label = text_or(desc, "label", "");
   // Single-letter shortcuts come with register false: the page handles them, and a native
   // accelerator would take plain typing away from text fields.
-  auto accel = spec.find("accel");
-  if (accel != spec.end() && accel->is_string() && !is_false(spec, "register"))
+  auto accel = desc.find("accel");
+  if (accel != desc.end() && accel->is_string() && !is_false(desc, "register"))
     item->accel = parse_accelerator(accel->get<std::string>());
   registry[item->id] = item;  // a later item with the same id takes the registration
   return item;
 }
 
-void build_items(const json& specs, std::vector<std::shared_ptr<MenuItem>>& into, MenuRegistry& registry) {
-  for (const auto& spec : specs) {
-    if (is_true(spec, "sep")) {
+void build_items(const json& descs, std::vector<std::shared_ptr<MenuItem>>& into, MenuRegistry& registry) {
+  for (const auto& desc : descs) {
+    if (is_true(desc, "sep")) {
       into.push_back(separator());
       continue;
     }
-    std::string label = text_or(spec, "label", "");
-    if (const json* children = array_at(spec, "items")) {
+    std::string label = text_or(desc, "label", "");
+    if (const json* children = array_at(desc, "items")) {
       auto sub = submenu(std::move(label));
       build_items(*children, sub->items, registry);
       into.push_back(std::move(sub));
-    } else if (text_or(spec, "role", "") == "paste") {
+    } else if (text_or(desc, "role", "") == "paste") {
       into.push_back(standard(StandardItem::Paste, std::move(label)));
     } else {
-      into.push_back(ordinary_item(spec, registry));
+      into.push_back(ordinary_item(desc, registry));
     }
   }
 }
@@ -165,10 +165,10 @@ BuiltMenu build_native_menu(const json& model, const std::string& lang) {
   const json* menus = model.is_array() ? &model : array_at(model, "menus");
   std::vector<std::shared_ptr<MenuItem>> help;
   if (menus) {
-    for (const auto& spec : *menus) {
-      std::string key = text_or(spec, "key", "");
-      auto menu = submenu(text_or(spec, "label", key));
-      if (const json* items = array_at(spec, "items")) build_items(*items, menu->items, built.registry);
+    for (const auto& desc : *menus) {
+      std::string key = text_or(desc, "key", "");
+      auto menu = submenu(text_or(desc, "label", key));
+      if (const json* items = array_at(desc, "items")) build_items(*items, menu->items, built.registry);
       append_standard_items(key, *menu, labels);
       // Help goes last, after the Window menu, as desktop menu bars have it.
       (key == "Help" ? help : built.menu->bar).push_back(std::move(menu));

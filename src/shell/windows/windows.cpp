@@ -19,9 +19,9 @@ std::optional<fw::Point> cascade_position(Shell& shell) {
 
 std::optional<std::string> create_window(Shell& shell, std::optional<fw::Point> position, std::optional<fw::Size> inner_size) {
   std::string label = shell.state.next_label("w");
-  fw::WindowSpec spec{label, kDefaultTitle, position ? position : cascade_position(shell),
+  fw::WindowParams desc{label, kDefaultTitle, position ? position : cascade_position(shell),
                       inner_size.value_or(kDefaultInnerSize), kMinInnerSize};
-  std::string error = shell.layer.create_window(spec);
+  std::string error = shell.layer.create_window(desc);
   if (!error.empty()) {
     std::fprintf(stderr, "window: %s\n", error.c_str());
     return std::nullopt;
@@ -91,8 +91,8 @@ std::optional<std::string> open_tab(Shell& shell, const std::string& window, std
     return std::nullopt;
   }
 
-  fw::WebViewSpec spec{id, window, shell.page_url, shell.bridge_script, {0, 0}, webview_size(shell, window)};
-  std::string error = shell.layer.create_webview(spec);
+  fw::WebViewParams desc{id, window, shell.page_url, shell.bridge_script, {0, 0}, webview_size(shell, window)};
+  std::string error = shell.layer.create_webview(desc);
   if (!error.empty()) {
     std::fprintf(stderr, "tab: %s\n", error.c_str());
     forget_tab(shell, window, id);
