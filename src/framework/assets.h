@@ -53,8 +53,4 @@ std::vector<std::string> asset_candidates(std::string_view request_path);
 // Content type from the content's signature, else from the extension of `path`.
 std::string asset_content_type(const std::string& path, std::span<const std::uint8_t> content);
 
-// Decodes %XX escapes (either case); any other "%" stays as it is. Bytes are returned as they
-// decode: the table lookup is exact, so invalid UTF-8 simply finds nothing.
-std::string percent_decode_bytes(std::string_view text);
-
 }  // namespace fw

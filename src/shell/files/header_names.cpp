@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "framework/percent_decode.h"
 #include "shell/files/utf8_lossy.h"
 
 namespace shell {
@@ -9,13 +10,6 @@ namespace shell {
 namespace {
 
 constexpr const char* kDefaultFileName = "document";
-
-std::optional<int> hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return std::nullopt;
-}
 
 std::optional<std::string> usable_header(const Headers& headers, const std::string& name) {
   auto it = headers.find(name);
@@ -55,23 +49,7 @@ std::string replace_refused(const std::string& text) {
 
 }  // namespace
 
-std::string percent_decode(std::string_view text) {
-  std::string bytes;
-  bytes.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      auto hi = hex_value(text[i + 1]);
-      auto lo = hex_value(text[i + 2]);
-      if (hi && lo) {
-        bytes += static_cast<char>(*hi * 16 + *lo);
-        i += 2;
-        continue;
-      }
-    }
-    bytes += text[i];
-  }
-  return utf8_lossy(bytes);
-}
+std::string percent_decode(std::string_view text) { return utf8_lossy(fw::percent_decode_bytes(text)); }
 
 bool header_value_usable(std::string_view value) {
   for (char c : value) {
