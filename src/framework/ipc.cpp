@@ -1,4 +1,5 @@
 #include "framework/ipc.h"
+#include "framework/json_text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -38,7 +39,7 @@ std::optional<nlohmann::json> json_arguments(const Bytes& body) {
 }
 
 void IpcResponder::json(const nlohmann::ordered_json& value) {
-  auto text = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  auto text = json_text(value);
   deliver(200, "application/json", Bytes(text.begin(), text.end()));
 }
 

@@ -1,4 +1,5 @@
 #include "framework/scripted_dialogs.h"
+#include "framework/json_text.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -72,7 +73,7 @@ nlohmann::json ScriptedDialogService::next_answer(const char* key) {
 void ScriptedDialogService::record(nlohmann::ordered_json request) {
   if (!folder_.empty()) {
     std::ofstream log(fs::path(folder_) / "asked.log", std::ios::app);
-    log << request.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+    log << json_text(request) << '\n';
   }
   asked_.push_back(std::move(request));
 }

@@ -1,6 +1,7 @@
 // What a page reports of its document and asks of its window: title and tab strip, showing a
 // tab, window buttons, printing and scrolling in step with other windows.
 #include "framework/dialogs.h"
+#include "framework/json_text.h"
 #include "shell/commands/args.h"
 #include "shell/commands/bodies.h"
 #include "shell/windows/windows.h"
@@ -60,7 +61,7 @@ void tab_select(Shell& shell, fw::IpcCall& call) {
 
 void sync_scroll(Shell& shell, fw::IpcCall& call) {
   // Passed on unread as a JSON string: the receiving page parses it.
-  std::string message = nlohmann::json(arg_text(call, "msg")).dump();
+  std::string message = fw::json_text(arg_text(call, "msg"));
   for (const auto& tab : shown_tabs_of_other_windows(shell.state, call.window_label))
     shell.layer.call_page_function(tab, "__tarvoSync", message);
   call.responder->json(nullptr);

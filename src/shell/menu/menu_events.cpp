@@ -1,4 +1,5 @@
 #include "shell/menu/menu_events.h"
+#include "framework/json_text.h"
 
 #include "shell/windows/windows.h"
 
@@ -26,7 +27,7 @@ void on_menu_event(Shell& shell, const std::string& item_id) {
   auto tab = active_tab_id(shell, *window);
   if (!tab) return;
   shell.layer.call_page_function(*tab, "__tarvoMenu",
-                                 nlohmann::json(item_id).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+                                 fw::json_text(item_id));
 }
 
 }  // namespace shell

@@ -1,4 +1,5 @@
 #include "shell/windows/windows.h"
+#include "framework/json_text.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -179,7 +180,7 @@ void push_tab_list(Shell& shell, const std::string& window) {
   bool found = shell.state.with_windows_and_tabs([&](auto& windows, auto& tabs) {
     auto win = windows.find(window);
     if (win == windows.end()) return false;
-    json = tab_list_json(win->second, tabs).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    json = fw::json_text(tab_list_json(win->second, tabs));
     order = win->second.order;
     return true;
   });
