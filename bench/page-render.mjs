@@ -3,7 +3,8 @@
 //   bash tools/with-display.sh node bench/page-render.mjs
 // On a generated 1,000-page PDF (mixed page sizes and rotations) it prints the time from
 // `loadBytes` to the first page painted, how many pages were drawn after opening and after one
-// screen of scrolling, and the time pdftoppm takes for the first page at 96 dpi on the same file.
+// screen of scrolling, the web process's memory before and after opening, and the time pdftoppm
+// takes for the first page at 96 dpi on the same file.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -19,6 +20,28 @@ const SIZES = [[612, 792], [595.28, 841.89], [595.28, 419.53], [226, 900], [1200
 const ROTATIONS = [0, 90, 180, 270, 0, 0, 90];
 
 const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+
+/** Resident memory (MiB) of the program's web processes, the ones that hold the page. */
+function webProcessMiB(pid) {
+  let kib = 0;
+  const children = (p) => fs.readdirSync('/proc').filter((e) => /^\d+$/.test(e)).filter((e) => {
+    try {
+      const stat = fs.readFileSync(`/proc/${e}/stat`, 'utf8');
+      return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]) === p;
+    } catch { return false; }
+  }).map(Number);
+  const walk = (p) => {
+    for (const c of children(p)) {
+      try {
+        const status = fs.readFileSync(`/proc/${c}/status`, 'utf8');
+        if (/^Name:\s*WebKitWebProces/m.test(status)) kib += Number(status.match(/^VmRSS:\s*(\d+)/m)[1]);
+      } catch { /* gone */ }
+      walk(c);
+    }
+  };
+  walk(pid);
+  return kib / 1024;
+}
 
 export async function makeLongPdf(count) {
   const doc = await PDFDocument.create();
@@ -94,7 +117,11 @@ async function main() {
       const t = await startTarvo();
       try {
         await waitFor(() => t.exec(() => typeof state === 'object' && state.sample === true), { what: 'the sample', timeout: 30000 });
-        runs.push(await measureInPage(t, base64));
+        const before = webProcessMiB(t.pid);
+        const run = await measureInPage(t, base64);
+        run.webBeforeMiB = before;
+        run.webMiB = webProcessMiB(t.pid);
+        runs.push(run);
       } finally {
         await t.close();
       }
@@ -104,6 +131,7 @@ async function main() {
     const popplerMs = median(poppler);
     console.log(`loadBytes to first page painted: median ${painted.toFixed(0)} ms over ${RUNS} runs (whole reload ${median(runs.map((r) => r.loaded)).toFixed(0)} ms)`);
     console.log(`pdftoppm -r 96, first page: median ${popplerMs.toFixed(0)} ms; ratio page/pdftoppm ${(painted / popplerMs).toFixed(2)}`);
+    console.log(`web process memory with the sample: median ${median(runs.map((r) => r.webBeforeMiB)).toFixed(0)} MiB; after opening: median ${median(runs.map((r) => r.webMiB)).toFixed(0)} MiB`);
     console.log(`pages drawn after opening: ${runs.map((r) => r.afterOpen).join(', ')}`);
     console.log(`pages drawn after one screen of scrolling: ${runs.map((r) => r.afterScroll).join(', ')}`);
     console.log(`pages holding a bitmap at the end: ${runs.map((r) => r.drawnNow).join(', ')}`);
