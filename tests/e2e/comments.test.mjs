@@ -7,12 +7,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { startTarvo, waitFor, sleep, startWithScriptedDialogs } from './harness.mjs';
-
-function sampleShown(t) {
-  return waitFor(() => t.exec(() => typeof state === 'object' && state.sample === true && !!state.pages[0]
-    && state.pages[0].rendered), { what: 'the sample', timeout: 30000 });
-}
+import { startTarvo, waitFor, sleep, startWithScriptedDialogs, sampleShown } from './harness.mjs';
 
 /** Viewport coordinates of display point (x, y) of page i. */
 function toScreen(t, i, x, y) {

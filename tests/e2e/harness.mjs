@@ -222,3 +222,10 @@ export async function startWithScriptedDialogs(options = {}) {
     },
   };
 }
+
+/** Waits until the page shows its 5-page sample with the first page drawn and its menus built. */
+export function sampleShown(t) {
+  return waitFor(() => t.exec(() => typeof state === 'object' && state.sample === true && state.numPages === 5
+    && !!state.pages[0] && state.pages[0].rendered && typeof MODEL !== 'undefined' && !!MODEL),
+  { what: 'the sample with its menus', timeout: 30000 });
+}

@@ -7,7 +7,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { startTarvo, waitFor, sleep } from './harness.mjs';
+import { startTarvo, waitFor, sleep, sampleShown } from './harness.mjs';
 
 const CTRL = '\uE009';
 const SHIFT = '\uE008';
@@ -22,11 +22,6 @@ async function press(t, key, ...mods) {
   await t.client.performActions([{ type: 'key', id: 'keyboard', actions }]);
   await t.client.releaseActions();
   await sleep(150);
-}
-
-async function sampleShown(t) {
-  return waitFor(() => t.exec(() => typeof state === 'object' && state.sample === true && state.numPages === 5
-    && typeof MODEL !== 'undefined' && !!MODEL), { what: 'the sample with its menus', timeout: 30000 });
 }
 
 /** Replaces page functions by counters: window.__calls[name] lists the arguments of each call. */

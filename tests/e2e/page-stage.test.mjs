@@ -2,14 +2,9 @@
 // pointer, lazy rendering of a long document and the colour theme.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { startTarvo, waitFor, sleep } from './harness.mjs';
+import { startTarvo, waitFor, sleep, sampleShown } from './harness.mjs';
 
 /** Waits until the page shows its start-up sample with the first page drawn. */
-async function sampleShown(t) {
-  return waitFor(() => t.exec(() => typeof state === 'object' && state.sample === true
-    && state.numPages === 5 && !!state.pages[0] && state.pages[0].rendered), { what: 'the sample', timeout: 30000 });
-}
-
 /** Loads a PDF of `count` pages (made in the page with pdf-lib) and waits for its first page. */
 function loadGenerated(t, count, name) {
   return t.execAsync(async (n, file) => {
