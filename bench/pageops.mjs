@@ -1,8 +1,8 @@
 #!/usr/bin/env node
 // Page operation figures, run by hand: `node bench/pageops.mjs`.
 //
-// Rotate, delete and move run in Node with the page's own transforms (web/js/pagetransforms.js,
-// pdf-lib loaded into the page's context as in the browser), timed as the structural change
+// Rotate, delete and move run in Node with the page's own transforms (web/src/pdf/
+// pagetransforms.js, imported as it is, with pdf-lib), timed as the structural change
 // does them: parse the working bytes, change the document, write it, then open the result with
 // PDF.js as the reload does. Each run is its own process so its peak memory (maximum resident
 // set, from /usr/bin/time) is its own. The same changes made by qpdf on the same files are the
@@ -17,11 +17,11 @@ import os from 'node:os';
 import path from 'node:path';
 import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
-import vm from 'node:vm';
+import { PDFDocument } from 'pdf-lib';
+import { deletePages, movePage, rotatePages } from '../web/src/pdf/pagetransforms.js';
 
 const require = createRequire(import.meta.url);
 const here = fileURLToPath(import.meta.url);
-const root = path.resolve(path.dirname(here), '..');
 
 const PAGES = Number(process.env.PAGES || 1000);
 const IMAGE_MB = Number(process.env.IMAGE_MB || 200);
@@ -33,34 +33,19 @@ const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2
 
 // ---- one measured run (child process) -------------------------------------------------------
 
-/** The page's transforms in a context of their own, with pdf-lib loaded into it. */
-function transformsContext() {
-  const sandbox = { console, Uint8Array, ArrayBuffer, TextEncoder, TextDecoder, setTimeout, clearTimeout, queueMicrotask };
-  sandbox.window = sandbox;
-  sandbox.self = sandbox;
-  const ctx = vm.createContext(sandbox);
-  vm.runInContext(fs.readFileSync(require.resolve('pdf-lib/dist/pdf-lib.min.js'), 'utf8'), ctx);
-  for (const f of ['page.js', 'geometry.js', 'pdfwrite.js', 'range.js', 'pagetransforms.js']) {
-    vm.runInContext(fs.readFileSync(path.join(root, 'web/js', f), 'utf8'), ctx, { filename: f });
-  }
-  return ctx;
-}
-
 const TRANSFORMS = {
-  rotate: 'rotatePages(doc, [0], 90)',
-  delete: 'deletePages(doc, [0])',
-  move: 'movePage(doc, 0, doc.getPageCount() - 1)',
+  rotate: (doc) => rotatePages(doc, [0], 90),
+  delete: (doc) => deletePages(doc, [0]),
+  move: (doc) => movePage(doc, 0, doc.getPageCount() - 1),
 };
 
 async function measureOnce(file, op) {
-  const ctx = transformsContext();
   const bytes = new Uint8Array(fs.readFileSync(file));
   const pdfjs = require('pdfjs-dist/legacy/build/pdf.js');
   const t0 = performance.now();
-  const doc = await ctx.PDFLib.PDFDocument.load(bytes, { ignoreEncryption: true });
+  const doc = await PDFDocument.load(bytes, { ignoreEncryption: true });
   const t1 = performance.now();
-  ctx.doc = doc;
-  vm.runInContext(TRANSFORMS[op], ctx);
+  TRANSFORMS[op](doc);
   const out = await doc.save();
   const t2 = performance.now();
   const shown = await pdfjs.getDocument({ data: out.slice(), isEvalSupported: false, verbosity: 0 }).promise;

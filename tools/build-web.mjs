@@ -1,17 +1,25 @@
 #!/usr/bin/env node
 // Assembles the page into desktop/app/: index.html with its style sheets and its one classic
 // script inlined, the on-demand modules, and the vendor files copied from the npm packages.
-// The classic script is compiled once here, so a syntax error fails the build instead of
-// leaving the page half defined at run time.
+//
+// The classic script is the page's ES modules (web/src) bundled by esbuild, with the automation
+// surface generated from every module's exports. The build fails when a module imports a name
+// that is not exported, exports a name twice, shares an exported name with another module,
+// reaches into another folder past its index.js, or when loading the modules in their real
+// order (Node runs them as ES modules, with the same order and the same uninitialised bindings
+// as the page) throws: an import cycle that breaks start-up.
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
-import vm from 'node:vm';
-import { fileURLToPath } from 'node:url';
+import { spawnSync } from 'node:child_process';
+import { createRequire } from 'node:module';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import * as esbuild from 'esbuild';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
-const out = path.resolve(process.argv[2] || path.join(root, 'desktop/app'));
 const web = path.join(root, 'web');
 const modules = path.join(root, 'node_modules');
+const require = createRequire(import.meta.url);
 
 // Vendor files the page loads, as [source under node_modules, target under vendor/].
 const VENDOR_FILES = [
@@ -40,33 +48,206 @@ const FONT_FILES = [
   ['/usr/share/doc/fonts-nanum/copyright', 'fonts/LICENSE'],
 ];
 
-function readOrder(dir) {
-  const list = path.join(dir, 'order.txt');
-  if (!fs.existsSync(list)) return [];
-  return fs.readFileSync(list, 'utf8').split('\n')
-    .map((l) => l.replace(/#.*/, '').trim()).filter(Boolean)
-    .map((name) => path.join(dir, name));
+// Libraries that the page loads with their own script tags (index.html), by package name and the
+// global each one sets. Modules import them by package name, which resolves to the package
+// itself in Node and to that global in the page.
+const VENDOR_GLOBALS = { 'pdf-lib': 'PDFLib', jszip: 'JSZip', 'node-forge': 'forge' };
+
+// Modules that are not part of the automation surface: folder indexes (they only re-export),
+// the stand-ins for features not built yet (a probe such as `typeof setLang` must keep telling
+// whether the feature is there), the surface itself and the entry.
+const OFF_SURFACE = new Set(['later.js', 'surface.js', 'main.js']);
+
+// Names of the browser's window that a module must not export: the surface would hide them.
+const WINDOW_NAMES = new Set(['window', 'self', 'document', 'location', 'top', 'parent', 'frames', 'name', 'history',
+  'navigator', 'origin', 'length', 'status', 'event', 'open', 'close', 'print', 'find', 'stop', 'focus', 'blur',
+  'alert', 'confirm', 'prompt', 'fetch', 'tarvo']);
+
+/** Every module under `src`, as paths relative to it with forward slashes, sorted. */
+function listModules(src) {
+  const out = [];
+  const walk = (dir) => {
+    for (const entry of fs.readdirSync(dir, { withFileTypes: true })) {
+      const full = path.join(dir, entry.name);
+      if (entry.isDirectory()) walk(full);
+      else if (entry.name.endsWith('.js')) out.push(path.relative(src, full).split(path.sep).join('/'));
+    }
+  };
+  walk(src);
+  return out.sort();
+}
+
+function surfaced(file) {
+  return !OFF_SURFACE.has(file) && path.posix.basename(file) !== 'index.js';
+}
+
+/**
+ * The entry module: the page's own entry first (its imports decide the order the modules run
+ * in), then every module for the surface, defined on `target`.
+ */
+function entrySource(src, files, { target, absolute }) {
+  const spec = (file) => (absolute ? pathToFileURL(path.join(src, file)).href : './' + file);
+  const list = files.filter(surfaced);
+  return [
+    `import ${JSON.stringify(spec('main.js'))};`,
+    `import { defineSurface } from ${JSON.stringify(spec('surface.js'))};`,
+    `import { services } from ${JSON.stringify(spec('services.js'))};`,
+    ...list.map((file, k) => `import * as m${k} from ${JSON.stringify(spec(file))};`),
+    `defineSurface(${target}, [`,
+    ...list.map((file, k) => `  [${JSON.stringify(file)}, m${k}],`),
+    '], services);',
+    '',
+  ].join('\n');
+}
+
+/** Resolves the vendor libraries to the globals their scripts set. */
+const vendorGlobals = {
+  name: 'vendor-globals',
+  setup(build) {
+    const filter = new RegExp(`^(${Object.keys(VENDOR_GLOBALS).map((n) => n.replace(/[.-]/g, '\\$&')).join('|')})$`);
+    build.onResolve({ filter }, (args) => ({ path: args.path, namespace: 'vendor-global' }));
+    build.onLoad({ filter: /.*/, namespace: 'vendor-global' }, (args) => ({
+      contents: `module.exports = globalThis.${VENDOR_GLOBALS[args.path]};`,
+      loader: 'js',
+    }));
+  },
+};
+
+class BuildError extends Error {}
+
+function formatMessages(messages) {
+  return messages.map((m) => {
+    const where = m.location ? `${m.location.file}:${m.location.line}:${m.location.column}: ` : '';
+    return where + m.text + (m.notes || []).map((n) => `\n  ${n.text}`).join('');
+  }).join('\n');
+}
+
+/** The folder of a module ('' for the root), and whether it is a folder's index. */
+function folderOf(file) {
+  const parts = file.split('/');
+  return { folder: parts.length > 1 ? parts[0] : '', index: parts[parts.length - 1] === 'index.js' };
+}
+
+/**
+ * The folder rules, checked on the import graph: `pdf/` imports only `pdf/`, `log.js` and
+ * libraries; only services.js imports later.js; a module reaches another folder only through
+ * that folder's index.js (the pure `pdf/` modules are imported by path).
+ */
+function folderRuleProblems(src, metafile) {
+  const problems = [];
+  const rel = (p) => path.relative(src, path.resolve(root, p)).split(path.sep).join('/');
+  for (const [input, info] of Object.entries(metafile.inputs)) {
+    if (input.startsWith('vendor-global:') || input === '<stdin>') continue;
+    const from = rel(input);
+    if (from.startsWith('..') || !fs.existsSync(path.join(src, from))) continue; // the generated entry
+    for (const imp of info.imports) {
+      if (imp.path.startsWith('vendor-global:') || imp.external) continue;
+      const to = rel(imp.path);
+      if (to.startsWith('..')) continue;
+      const a = folderOf(from);
+      const b = folderOf(to);
+      if (a.folder === 'pdf' && b.folder !== 'pdf' && to !== 'log.js') problems.push(`${from} imports ${to}: pdf/ imports only pdf/, log.js and libraries`);
+      if (to === 'later.js' && from !== 'services.js') problems.push(`${from} imports later.js: features not built yet are reached through services.js`);
+      if (b.folder && b.folder !== 'pdf' && b.folder !== a.folder && !(b.index && to === `${b.folder}/index.js`)) {
+        problems.push(`${from} imports ${to}: another folder is reached through its index.js`);
+      }
+    }
+  }
+  return problems;
+}
+
+/** Loads the modules the way the page does, but as real ES modules in Node, so that a binding
+ *  read before its module has run throws instead of silently being undefined. */
+function startupProblem(src, files) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tarvo-startup-'));
+  try {
+    const entry = path.join(dir, 'entry.mjs');
+    fs.writeFileSync(entry, entrySource(src, files, { target: '{}', absolute: true }));
+    const check = path.join(dir, 'check.mjs');
+    const linkedom = pathToFileURL(path.join(path.dirname(require.resolve('linkedom/package.json')), 'esm/index.js')).href;
+    fs.writeFileSync(check, [
+      `import { parseHTML } from ${JSON.stringify(linkedom)};`,
+      `const { window, document } = parseHTML('<!doctype html><html><head></head><body></body></html>');`,
+      'for (const [k, v] of Object.entries({ window: globalThis, document, navigator: window.navigator })) {',
+      '  Object.defineProperty(globalThis, k, { value: v, configurable: true, writable: true });',
+      '}',
+      `await import(${JSON.stringify(pathToFileURL(entry).href)});`,
+      '',
+    ].join('\n'));
+    const run = spawnSync(process.execPath, [check], { encoding: 'utf8' });
+    if (run.status === 0) return null;
+    return (run.stderr || run.stdout || `exit ${run.status}`).trim();
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+/**
+ * The page's classic script from the modules under `src`. Throws a BuildError naming every
+ * problem found. `startup: false` leaves out the load check (tests bundle the page themselves).
+ */
+export async function bundlePage({ src = path.join(web, 'src'), startup = true } = {}) {
+  const files = listModules(src);
+  for (const needed of ['main.js', 'surface.js', 'services.js']) {
+    if (!files.includes(needed)) throw new BuildError(`${path.join(src, needed)} is missing`);
+  }
+  let result;
+  try {
+    result = await esbuild.build({
+      stdin: { contents: entrySource(src, files, { target: 'globalThis', absolute: false }), resolveDir: src, sourcefile: 'page-entry.js', loader: 'js' },
+      bundle: true,
+      format: 'iife',
+      target: 'es2022',
+      charset: 'utf8',
+      write: false,
+      metafile: true,
+      logLevel: 'silent',
+      plugins: [vendorGlobals],
+    });
+  } catch (err) {
+    throw new BuildError(err.errors ? formatMessages(err.errors) : String(err.message || err));
+  }
+  const problems = [...folderRuleProblems(src, result.metafile), ...reservedExports(src, result.metafile)];
+  if (problems.length) throw new BuildError(problems.join('\n'));
+  if (startup) {
+    const problem = startupProblem(src, files);
+    if (problem) throw new BuildError(`the page's modules fail to load:\n${problem}`);
+  }
+  return result.outputFiles[0].text;
+}
+
+/** Exports named like a property of the browser's window (the surface would hide it). */
+function reservedExports(src, metafile) {
+  const out = [];
+  for (const input of Object.keys(metafile.inputs)) {
+    const file = path.relative(src, path.resolve(root, input)).split(path.sep).join('/');
+    if (file.startsWith('..') || input.startsWith('vendor-global:') || !surfaced(file) || !fs.existsSync(path.join(src, file))) continue;
+    const text = fs.readFileSync(path.join(src, file), 'utf8');
+    for (const m of text.matchAll(/^export\s+(?:async\s+)?(?:function\*?|const|let|var|class)\s+([\w$]+)/gm)) {
+      if (WINDOW_NAMES.has(m[1])) out.push(`${file} exports "${m[1]}", a name the browser's window already has`);
+    }
+  }
+  return out;
 }
 
 function joinFiles(files) {
   return files.map((f) => `/* ${path.relative(root, f)} */\n${fs.readFileSync(f, 'utf8')}`).join('\n');
 }
 
-/** The page's classic script: every file of web/js/order.txt, in that order. */
-export function assembleScript() {
-  const source = joinFiles(readOrder(path.join(web, 'js')));
-  new vm.Script(source, { filename: 'index.html#script' });
-  return source;
+function readOrder(dir) {
+  return fs.readFileSync(path.join(dir, 'order.txt'), 'utf8').split('\n')
+    .map((l) => l.replace(/#.*/, '').trim()).filter(Boolean)
+    .map((name) => path.join(dir, name));
 }
 
 export function assembleStyles() {
   return joinFiles(readOrder(path.join(web, 'css')));
 }
 
-function assemblePage() {
+async function assemblePage() {
   const template = fs.readFileSync(path.join(web, 'index.html'), 'utf8');
   // "</script" inside the script would end the element early.
-  const script = assembleScript().replace(/<\/script/gi, '<\\/script');
+  const script = (await bundlePage()).replace(/<\/script/gi, '<\\/script');
   return template
     .replace('<!--@STYLES-->', () => `<style>\n${assembleStyles()}\n</style>`)
     .replace('<!--@SCRIPT-->', () => `<script>\n${script}\n</script>`);
@@ -87,8 +268,8 @@ function copyTree(src, dst) {
 }
 
 // Files under web/ that are served as they are (everything but the page's own sources).
-function copyStatic() {
-  const skip = new Set(['index.html', 'js', 'css']);
+function copyStatic(out) {
+  const skip = new Set(['index.html', 'src', 'css']);
   for (const entry of fs.readdirSync(web, { withFileTypes: true })) {
     if (skip.has(entry.name)) continue;
     const s = path.join(web, entry.name);
@@ -97,21 +278,21 @@ function copyStatic() {
   }
 }
 
-function main() {
+async function main() {
+  const out = path.resolve(process.argv[2] || path.join(root, 'desktop/app'));
+  const page = await assemblePage();
   fs.rmSync(out, { recursive: true, force: true });
   fs.mkdirSync(out, { recursive: true });
-  fs.writeFileSync(path.join(out, 'index.html'), assemblePage());
-  copyStatic();
+  fs.writeFileSync(path.join(out, 'index.html'), page);
+  copyStatic(out);
   for (const [src, dst] of VENDOR_FILES) copy(path.join(modules, src), path.join(out, 'vendor', dst));
   for (const [src, dst] of VENDOR_DIRS) copyTree(path.join(modules, src), path.join(out, 'vendor', dst));
   for (const [src, dst] of FONT_FILES) copy(src, path.join(out, 'vendor', dst));
 }
 
 if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
-  try {
-    main();
-  } catch (err) {
+  main().catch((err) => {
     console.error(`build-web: ${err.message}`);
     process.exit(1);
-  }
+  });
 }

@@ -6,9 +6,7 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import { pageContext, evalIn } from './page-context.mjs';
 
-const ctx = pageContext({
-  files: ['page.js', 'state.js', 'dialogs.js', 'comments-model.js', 'text-marks.js', 'page-layout.js', 'overlay.js', 'edit-text.js', 'comment-panel.js'],
-});
+const ctx = pageContext();
 const fn = (name) => evalIn(ctx, name);
 const plain = (v) => JSON.parse(JSON.stringify(v));
 const near = (a, b, eps = 1e-6) => Math.abs(a - b) <= eps;
@@ -190,16 +188,13 @@ test('the comments panel and the note dialog show texts from files as text', () 
 
 test('a drawing tool needs the annotate permission; refused, Select stays', () => {
   const asked = [];
-  const gated = pageContext({
-    files: ['page.js', 'state.js', 'dialogs.js', 'swatches.js', 'structural.js', 'comments-model.js', 'text-marks.js', 'overlay.js',
-      'comment-panel.js', 'tools.js'],
-    globals: { allowed: (what) => { asked.push(what); return false; } },
-  });
+  const gated = pageContext();
+  gated.services.allowed = (what) => { asked.push(what); return false; };
   const tool = () => evalIn(gated, 'state.tool');
   evalIn(gated, "setTool('pen')");
   assert.equal(tool(), 'select');
   assert.deepEqual(asked, ['annotate']);
-  evalIn(gated, "allowed = () => true; setTool('highlight')");
+  evalIn(gated, "services.allowed = () => true; setTool('highlight')");
   assert.equal(tool(), 'highlight');
   assert.equal(evalIn(gated, "document.querySelector('#toolGroup .on').dataset.tool"), 'highlight');
   assert.equal(evalIn(gated, "document.querySelector('#swatches [data-color]').dataset.color"), '#ffe14d', 'the highlight palette');

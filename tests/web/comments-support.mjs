@@ -36,15 +36,11 @@ async function fontFetch(url) {
   return { ok: true, status: 200, arrayBuffer: async () => bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.length) };
 }
 
-export const PDF_FILES = ['page.js', 'state.js', 'geometry.js', 'pdfwrite.js', 'font-hollow.js', 'fonts.js',
-  'comments-model.js', 'bake.js', 'annot-import.js'];
-
-/** A context with the comment writer and reader; `fn(name)` reaches its globals. */
-export function commentsContext(extraFiles = []) {
+/** A context with the comment writer and reader; `fn(name)` reaches the page's names. */
+export function commentsContext() {
   const ctx = pageContext({
     html: '<html><head></head><body></body></html>',
-    files: [...PDF_FILES, ...extraFiles],
-    globals: { fetch: fontFetch, fontkit, toast: () => {}, Uint8Array, ArrayBuffer, DataView },
+    globals: { fetch: fontFetch, fontkit, Uint8Array, ArrayBuffer, DataView },
   });
   return { ctx, fn: (name) => evalIn(ctx, name), state: evalIn(ctx, 'state') };
 }

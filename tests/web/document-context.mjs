@@ -42,8 +42,7 @@ const LIBRARIES = ['pdf-lib/dist/pdf-lib.min.js', 'jszip/dist/jszip.min.js'].map
 export function documentPage({ bridge = fakeBridge(), globals = {} } = {}) {
   const extra = { File, Blob, Uint8Array, ArrayBuffer, ...globals };
   if (bridge) extra.tarvo = bridge;
-  const page = rendererContext(extra);
-  for (const source of LIBRARIES) vm.runInContext(source, page.ctx);
+  const page = rendererContext(extra, LIBRARIES);
   // The DOM used here has no text selection in fields; dialogs select their prefilled text.
   vm.runInContext(`for (const m of ['select', 'setSelectionRange']) {
     if (!HTMLElement.prototype[m]) HTMLElement.prototype[m] = function () {};

@@ -32,13 +32,13 @@ function fontContext({ failures = 0, withParser = true, embedAll = false } = {})
   const net = fontFetch(failures);
   const globals = {
     fetch: net.fetch,
-    toast: (m) => toasts.push(m),
-    state: { embedAll },
     // pdf-lib lives in the test's realm: the page's byte arrays must be of the same kind.
     Uint8Array, ArrayBuffer, DataView,
   };
   if (withParser) globals.fontkit = fontkit;
-  const ctx = pageContext({ html: '<html><head></head><body></body></html>', files: ['font-hollow.js', 'fonts.js'], globals });
+  const ctx = pageContext({ html: '<html><head></head><body></body></html>', globals });
+  ctx.state.embedAll = embedAll;
+  ctx.bus.on('toast', (m) => toasts.push(m));
   return { ctx, toasts, calls: net.calls };
 }
 

@@ -1,12 +1,12 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
-import { pageContext, evalIn } from './page-context.mjs';
+import * as geometry from '../../web/src/pdf/geometry.js';
+import * as pdfwrite from '../../web/src/pdf/pdfwrite.js';
 
 const require = createRequire(import.meta.url);
 const { PDFDocument, degrees, PDFName, PDFHexString } = require('pdf-lib');
-const ctx = pageContext({ files: ['page.js', 'geometry.js', 'pdfwrite.js'] });
-const fn = (name) => evalIn(ctx, name);
+const fn = (name) => geometry[name] ?? pdfwrite[name];
 
 const near = (a, b, what) => assert.ok(Math.abs(a - b) < 1e-6, `${what}: ${a} vs ${b}`);
 

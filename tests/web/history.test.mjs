@@ -102,12 +102,11 @@ test('reloads apply in the order they were started, even when an earlier one is 
   const secondBytes = await makePdf(2);
   // The comment import runs inside every reload: holding the first one back lets the second
   // overtake it unless reloads are queued.
-  const page = rendererContext({
-    importAnnots: async (b) => {
-      if (b.length === firstBytes.length) await new Promise((r) => setTimeout(r, 80));
-      return b;
-    },
-  });
+  const page = rendererContext();
+  page.ctx.services.importAnnots = async (b) => {
+    if (b.length === firstBytes.length) await new Promise((r) => setTimeout(r, 80));
+    return b;
+  };
   const load = page.run('loadBytes');
   const a = load(firstBytes, 'first.pdf');
   const b = load(secondBytes, 'second.pdf');
@@ -122,12 +121,11 @@ test('quick undos end with the bytes and comments of the same step', async () =>
   const sizes = { three: await makePdf(3), five: await makePdf(5), two: await makePdf(2) };
   // Holding back the reload of the 5-page bytes lets the next reload overtake it unless reloads
   // are queued; the page would then show 5 pages with the comments of the 3-page step.
-  const page = rendererContext({
-    importAnnots: async (b) => {
-      if (b.length === sizes.five.length) await new Promise((r) => setTimeout(r, 80));
-      return b;
-    },
-  });
+  const page = rendererContext();
+  page.ctx.services.importAnnots = async (b) => {
+    if (b.length === sizes.five.length) await new Promise((r) => setTimeout(r, 80));
+    return b;
+  };
   const { run } = page;
   await run('loadBytes')(await makePdf(1), 'doc.pdf');
   for (const bytes of [sizes.three, sizes.five, sizes.two]) {

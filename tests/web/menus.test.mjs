@@ -3,12 +3,12 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { uiContext, fakeBridge } from './workbench-ui.mjs';
+import { MENUS, STYLE_ITEMS, LANG_ITEMS } from '../../web/src/commands/menu-table.js';
 
 const ids = (items) => items.flatMap((it) => (it === '-' ? [] : it.sub ? ids(it.items) : [it.id]));
 
 test('every id of MENUS is unique, and every accelerator is unique within a model', () => {
-  const { run } = uiContext();
-  const all = run("[...MENUS.flatMap(([, items]) => items), ...STYLE_ITEMS, ...LANG_ITEMS].filter((s) => s !== '-').map((s) => s[0])");
+  const all = [...MENUS.flatMap(([, items]) => items), ...STYLE_ITEMS, ...LANG_ITEMS].filter((s) => s !== '-').map((s) => s[0]);
   assert.equal(new Set(all).size, all.length, 'ids');
   for (const [mode, setup] of [['PDF', ''], ['HWP', "state.hwp = { name: 'a.hwp' }; state.bytes = null;"]]) {
     for (const bridge of [false, true]) {
@@ -106,7 +106,7 @@ test('HWP mode: the workbench File menu around the editor, and HWP items only th
   assert.equal(ui.run('MENU_BY_ID.has("undo")'), false, 'Ctrl+Z belongs to the editor');
   assert.equal(ui.run('itemUsable(MENU_BY_ID.get("save"))'), true, 'Save works for the HWP document');
   ui.run('runMenu("hwpPrint")');
-  ui.ctx.hwpPrint = (...a) => ui.calls.push(['hwpPrint', ...a]);
+  ui.ctx.services.hwpPrint = (...a) => ui.calls.push(['hwpPrint', ...a]);
   ui.run('runMenu("hwpPrint")');
   assert.deepEqual(ui.calls, [['hwpPrint']]);
 });

@@ -119,7 +119,7 @@ test('HWP, Office, old Hangul and protected files go to their own features', asy
     await page.run('openFiles')([file]);
     assert.deepEqual(page.toasts.at(-1), [what + " can't be opened in this version of Tarvo yet.", true]);
   }
-  page.run('got = []; openHwp = (f) => got.push("hwp:" + f.name); openOffice = (f) => got.push("office:" + f.name)');
+  page.run('got = []; services.openHwp = (f) => got.push("hwp:" + f.name); services.openOffice = (f) => got.push("office:" + f.name)');
   await page.run('openFiles')([docx, hwp]);
   assert.deepEqual(page.toasts.at(-1), ['Opening a.hwp — HWP files open one at a time.', false]);
   await page.run('openFiles')([new File([await textPdf(1)], 'x.pdf'), docx]);
@@ -130,7 +130,7 @@ test('HWP, Office, old Hangul and protected files go to their own features', asy
 
 test('two photos ask the photo question; "as they are" opens them without asking again', async () => {
   const page = documentPage();
-  page.run('slides = []; openSlides = (f) => slides.push(f.length)');
+  page.run('slides = []; services.slidesAvailable = () => true; services.openSlides = (f) => slides.push(f.length)');
   const photos = [png('a.png', 20, 10), png('b.png', 10, 20)];
   await page.run('openFiles')(photos);
   assert.match(page.run('$("scrim").textContent'), /2 photos/);
@@ -144,7 +144,7 @@ test('two photos ask the photo question; "as they are" opens them without asking
 
 test('a PDF restricted by its author opens with a notice of what is denied', async () => {
   const page = documentPage();
-  page.run(`openableBytes = async (bytes, name, info) => {
+  page.run(`services.openableBytes = async (bytes, name, info) => {
     if (info) Object.assign(info, { sec: { R: 6 }, key: [1], owner: false, perms: { print: false, copy: false, modify: true } });
     return bytes;
   }`);
@@ -160,7 +160,7 @@ test('an insert whose password prompt is cancelled shows nothing and changes not
   page.run('state.annos = { 1: [{ id: 3, type: "note", x: 1, y: 1, text: "kept" }] }');
   const before = stateOf(page);
   page.toasts.length = 0;
-  page.run('openableBytes = async () => { throw new Error("cancelled"); }');
+  page.run('services.openableBytes = async () => { throw new Error("cancelled"); }');
   await page.run('insertFiles')([new File([await textPdf(1)], 'protected.pdf')], 1);
   assert.deepEqual(page.toasts, []);
   assert.deepEqual(stateOf(page), before);

@@ -1,21 +1,20 @@
-// Runs the page's classic script (or some of its files) in a fresh context with a DOM, so page
-// logic is tested in Node without a browser. Globals declared by the script are reachable as
-// properties of the returned context.
+// Runs the page's classic script (its modules bundled as the build bundles them) in a fresh
+// context with a DOM, so page logic is tested in Node without a browser. The names the page
+// exports are reachable as properties of the returned context, as on the page's global object;
+// test doubles replace members of `services`.
 import fs from 'node:fs';
 import path from 'node:path';
 import vm from 'node:vm';
 import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
 import { parseHTML } from 'linkedom';
+import { bundlePage } from '../../tools/build-web.mjs';
 
 export const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const require = createRequire(import.meta.url);
 
-/** Names of the page's script files in join order (web/js/order.txt). */
-export function pageScriptFiles() {
-  return fs.readFileSync(path.join(root, 'web/js/order.txt'), 'utf8').split('\n')
-    .map((l) => l.replace(/#.*/, '').trim()).filter(Boolean);
-}
+// Bundled once per test file.
+const PAGE_SCRIPT = await bundlePage({ startup: false });
 
 /** The page's markup as the build inlines it, without styles and script. */
 export function pageMarkup() {
@@ -25,11 +24,11 @@ export function pageMarkup() {
 
 /**
  * A context holding a DOM of `html` (the page's own markup by default), the libraries the page
- * loads before its script (PDFLib, JSZip), `globals`, and the script files `files` (all of them
- * by default) run in order. Local storage is an in-memory map unless `globals.localStorage` says
- * otherwise.
+ * loads before its script (PDFLib, JSZip: the test's own copies, or `libraries`, sources run in
+ * the context first), `globals`, and the page script. Local storage is an in-memory map unless
+ * `globals.localStorage` says otherwise.
  */
-export function pageContext({ html = pageMarkup(), files = pageScriptFiles(), globals = {} } = {}) {
+export function pageContext({ html = pageMarkup(), globals = {}, libraries = [] } = {}) {
   const { window, document } = parseHTML(html);
   const store = new Map();
   const sandbox = {
@@ -53,14 +52,19 @@ export function pageContext({ html = pageMarkup(), files = pageScriptFiles(), gl
   sandbox.self = sandbox;
   sandbox.globalThis = sandbox;
   const context = vm.createContext(sandbox);
-  for (const name of files) {
-    const file = path.join(root, 'web/js', name);
-    vm.runInContext(fs.readFileSync(file, 'utf8'), context, { filename: file });
-  }
+  for (const source of libraries) vm.runInContext(source, context);
+  vm.runInContext(PAGE_SCRIPT, context, { filename: 'index.html#script' });
   return context;
 }
 
-/** Evaluates `expr` inside the context: reaches `const`/`let` globals that are not properties. */
+/** Evaluates `expr` inside the context. */
 export function evalIn(context, expr) {
   return vm.runInContext(expr, context);
+}
+
+/** Every message the page shows as a toast from now on, as [message, isError]. */
+export function recordToasts(context) {
+  const toasts = [];
+  context.bus.on('toast', (message, error) => toasts.push([message, error]));
+  return toasts;
 }

@@ -72,7 +72,7 @@ function wiredPage() {
   const ctx = pageContext();
   const calls = [];
   for (const hook of ['openFiles', 'mergeFiles', 'insertFiles', 'compareWith', 'setTool']) {
-    ctx[hook] = (...args) => calls.push([hook, ...args]);
+    ctx.services[hook] = (...args) => calls.push([hook, ...args]);
   }
   evalIn(ctx, 'wireControls(); wireDrop(); wireTips()');
   return { ctx, calls, run: (e) => evalIn(ctx, e) };

@@ -1,9 +1,8 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { pageContext, evalIn } from './page-context.mjs';
+import * as ctx from '../../web/src/pdf/range.js';
 
-const ctx = pageContext({ files: ['range.js'] });
-const run = (expr) => evalIn(ctx, expr);
+const { partsEvery, partsOfRanges, partsAtBookmarks, distinctStarts, splitProblem } = ctx;
 const sorted = (set) => [...set].sort((a, b) => a - b);
 
 // [text, page count, expected 0-based indices]
@@ -56,38 +55,38 @@ test('safeName turns forbidden characters and white space into single spaces and
 // [parts as built by the dialog, expected file names]
 test('split file names: padded number, page label or bookmark title', () => {
   const cases = [
-    [run('partsEvery(3, 7)'), ['stem-01-p1-3.pdf', 'stem-02-p4-6.pdf', 'stem-03-p7.pdf']],
-    [run('partsOfRanges("1-3; 2-4", 7)'), ['stem-01-p1-3.pdf', 'stem-02-p2-4.pdf']],
-    [run('partsAtBookmarks([{i: 2, title: "Intro"}, {i: 4, title: "Part: two/three"}], 7)'),
+    [partsEvery(3, 7), ['stem-01-p1-3.pdf', 'stem-02-p4-6.pdf', 'stem-03-p7.pdf']],
+    [partsOfRanges("1-3; 2-4", 7), ['stem-01-p1-3.pdf', 'stem-02-p2-4.pdf']],
+    [partsAtBookmarks([{i: 2, title: "Intro"}, {i: 4, title: "Part: two/three"}], 7),
       ['stem-01-front.pdf', 'stem-02-Intro.pdf', 'stem-03-Part two three.pdf']],
-    [run('partsAtBookmarks([{i: 0, title: "***"}, {i: 1, title: "B"}], 3)'), ['stem-01.pdf', 'stem-02-B.pdf']],
+    [partsAtBookmarks([{i: 0, title: "***"}, {i: 1, title: "B"}], 3), ['stem-01.pdf', 'stem-02-B.pdf']],
   ];
   for (const [parts, want] of cases) assert.deepEqual([...ctx.splitFileNames('stem', parts)], want);
 });
 
 test('split names are unique even when titles collide, and the number widens past 99 parts', () => {
-  const same = run('partsAtBookmarks([{i: 0, title: "Same"}, {i: 1, title: "Same"}, {i: 2, title: "Same?"}], 3)');
+  const same = partsAtBookmarks([{i: 0, title: "Same"}, {i: 1, title: "Same"}, {i: 2, title: "Same?"}], 3);
   const names = [...ctx.splitFileNames('doc', same)];
   assert.deepEqual(names, ['doc-01-Same.pdf', 'doc-02-Same.pdf', 'doc-03-Same.pdf']);
   assert.equal(new Set(names.map((n) => n.toLowerCase())).size, names.length);
-  const many = [...ctx.splitFileNames('doc', run('partsEvery(1, 120)'))];
+  const many = [...ctx.splitFileNames('doc', partsEvery(1, 120))];
   assert.equal(many[0], 'doc-001-p1.pdf');
   assert.equal(many[119], 'doc-120-p120.pdf');
   // A stem that would climb out of the archive's folder stays one plain entry name.
-  assert.deepEqual([...ctx.splitFileNames('..\\..\\x/y', run('partsEvery(1, 1)'))], ['.._.._x_y-01-p1.pdf']);
+  assert.deepEqual([...ctx.splitFileNames('..\\..\\x/y', partsEvery(1, 1))], ['.._.._x_y-01-p1.pdf']);
 });
 
 test('the pages of a split: runs of n, ranges with repeats, bookmark spans', () => {
-  assert.deepEqual(JSON.parse(JSON.stringify(run('partsEvery("", 3)'))), [{ pages: [0] }, { pages: [1] }, { pages: [2] }]);
-  assert.deepEqual(JSON.parse(JSON.stringify(run('partsEvery(2.9, 5)'))).map((p) => p.pages), [[0, 1], [2, 3], [4]]);
-  const marks = JSON.parse(JSON.stringify(run('partsAtBookmarks(distinctStarts([{i: 3, title: "C"}, {i: 0, title: "A"}, {i: 3, title: "C2"}]), 5)')));
+  assert.deepEqual(JSON.parse(JSON.stringify(partsEvery("", 3))), [{ pages: [0] }, { pages: [1] }, { pages: [2] }]);
+  assert.deepEqual(JSON.parse(JSON.stringify(partsEvery(2.9, 5))).map((p) => p.pages), [[0, 1], [2, 3], [4]]);
+  const marks = JSON.parse(JSON.stringify(partsAtBookmarks(distinctStarts([{i: 3, title: "C"}, {i: 0, title: "A"}, {i: 3, title: "C2"}]), 5)));
   assert.deepEqual(marks, [{ pages: [0, 1, 2], title: 'A' }, { pages: [3, 4], title: 'C' }]);
 });
 
 test('a split that gives nothing, or one file with every page, is refused', () => {
-  assert.equal(run('splitProblem([], 4)'), 'No valid pages.');
-  assert.equal(run('splitProblem(partsEvery(9, 4), 4)'), 'That gives one file with every page — nothing to split.');
-  assert.equal(run('splitProblem(partsOfRanges("1-4", 4), 4)'), 'That gives one file with every page — nothing to split.');
-  assert.equal(run('splitProblem(partsOfRanges("1-3", 4), 4)'), '');
-  assert.equal(run('splitProblem(partsEvery(2, 4), 4)'), '');
+  assert.equal(splitProblem([], 4), 'No valid pages.');
+  assert.equal(splitProblem(partsEvery(9, 4), 4), 'That gives one file with every page — nothing to split.');
+  assert.equal(splitProblem(partsOfRanges("1-4", 4), 4), 'That gives one file with every page — nothing to split.');
+  assert.equal(splitProblem(partsOfRanges("1-3", 4), 4), '');
+  assert.equal(splitProblem(partsEvery(2, 4), 4), '');
 });

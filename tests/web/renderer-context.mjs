@@ -1,18 +1,16 @@
 // A page context with the real PDF renderer (PDF.js, its Node build) and a toast recorder, for
 // tests that load documents through the page's own reload.
 import { createRequire } from 'node:module';
-import { pageContext, evalIn } from './page-context.mjs';
+import { pageContext, evalIn, recordToasts } from './page-context.mjs';
 
 const require = createRequire(import.meta.url);
 const pdfjsLib = require('pdfjs-dist/legacy/build/pdf.js');
 pdfjsLib.GlobalWorkerOptions.workerSrc = require.resolve('pdfjs-dist/legacy/build/pdf.worker.js');
 
 /** A page context with `pdfjsLib`; `toasts` collects [message, isError] of every toast. */
-export function rendererContext(globals = {}) {
-  const toasts = [];
-  const ctx = pageContext({ globals: { pdfjsLib, ...globals } });
-  // Set after the script ran: the page's own toast would otherwise replace the recorder.
-  ctx.toast = (m, err) => toasts.push([m, !!err]);
+export function rendererContext(globals = {}, libraries = []) {
+  const ctx = pageContext({ globals: { pdfjsLib, ...globals }, libraries });
+  const toasts = recordToasts(ctx);
   return { ctx, toasts, run: (expr) => evalIn(ctx, expr) };
 }
 

@@ -93,7 +93,7 @@ test('quick buttons: Open, Save, Print, Undo; in HWP mode the editor prints and 
   assert.deepEqual(quick(), ['open', 'save', 'hwpPrint', 'editor-undo']);
   const undo = ui.$('qa').lastElementChild;
   assert.equal(undo.disabled, false);
-  ui.ctx.rhClickCmd = (cmd) => ui.calls.push(['rhClickCmd', cmd]);
+  ui.ctx.services.rhClickCmd = (cmd) => ui.calls.push(['rhClickCmd', cmd]);
   click(ui, undo);
   assert.deepEqual(ui.calls, [['rhClickCmd', 'edit:undo']]);
 });

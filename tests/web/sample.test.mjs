@@ -5,11 +5,10 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { createRequire } from 'node:module';
-import { pageContext, evalIn } from './page-context.mjs';
+import { makeSample, wrapWords } from '../../web/src/pdf/sample.js';
 
 const require = createRequire(import.meta.url);
 const { PDFDocument, StandardFonts } = require('pdf-lib');
-const ctx = pageContext({ files: ['page.js', 'sample.js'] });
 
 const HEADINGS = ['Tarvo', 'Read', 'Annotate', 'Reshape', 'Save'];
 const BODIES = [
@@ -32,7 +31,7 @@ const pageTexts = (bytes) => {
 };
 
 test('the sample is five A4 pages with their headings, bodies, notes and page lines', async () => {
-  const bytes = await evalIn(ctx, 'makeSample()');
+  const bytes = await makeSample();
   const doc = await PDFDocument.load(bytes);
   assert.equal(doc.getPageCount(), 5);
   for (const page of doc.getPages()) {
@@ -58,7 +57,7 @@ test('body lines wrap word by word within 470 pt', async () => {
   const doc = await PDFDocument.create();
   const font = await doc.embedFont(StandardFonts.Helvetica);
   const measure = (t) => font.widthOfTextAtSize(t, 15);
-  const wrap = evalIn(ctx, 'wrapWords');
+  const wrap = wrapWords;
   for (const body of BODIES) {
     const lines = wrap(body, measure, 470);
     assert.equal(lines.join(' '), body);

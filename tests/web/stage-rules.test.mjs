@@ -1,9 +1,8 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { pageContext, evalIn } from './page-context.mjs';
+import * as rules from '../../web/src/stage/stage-rules.js';
 
-const ctx = pageContext({ files: ['page.js', 'stage-rules.js'] });
-const fn = (name) => evalIn(ctx, name);
+const fn = (name) => rules[name];
 const near = (a, b, what) => assert.ok(Math.abs(a - b) < 1e-9, `${what}: ${a} vs ${b}`);
 
 // Stage 1000 × 800 inner, floating bar 40 high; paddings 22 top, 16 sides, 0 bottom.

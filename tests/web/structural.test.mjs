@@ -29,8 +29,8 @@ const FAILURES = [
   ['the transform throws', '', '() => { throw new Error("boom"); }', 'Operation failed: boom'],
   ['the transform rejects with a plain text', '', '() => Promise.reject("plain")', 'Operation failed: plain'],
   ['a password prompt is cancelled', '', '() => { throw new Error("cancelled"); }', null],
-  ['the result can not be shown', 'pdfjsOpen = () => Promise.reject(new Error("renderer down"))', '(doc) => { doc.removePage(0); }', 'Operation failed: renderer down'],
-  ['writing the comments fails', 'bake = async () => { throw new Error("bake broke"); }', '(doc) => { doc.removePage(0); }', 'Operation failed: bake broke'],
+  ['the result can not be shown', 'services.pdfjsOpen = () => Promise.reject(new Error("renderer down"))', '(doc) => { doc.removePage(0); }', 'Operation failed: renderer down'],
+  ['writing the comments fails', 'services.bake = async () => { throw new Error("bake broke"); }', '(doc) => { doc.removePage(0); }', 'Operation failed: bake broke'],
 ];
 
 test('a failed structural change leaves bytes, comments and form values exactly as they were', async () => {
@@ -38,7 +38,7 @@ test('a failed structural change leaves bytes, comments and form values exactly 
     const page = await editedPage();
     // Comment import brings annotations back on reload; make it add one so a late failure
     // would show if the restore were missing.
-    page.run('importAnnots = async (b) => { (state.annos[0] = state.annos[0] || []).push({ id: 99, type: "note", x: 0, y: 0, text: "imported" }); return b; }');
+    page.run('services.importAnnots = async (b) => { (state.annos[0] = state.annos[0] || []).push({ id: 99, type: "note", x: 0, y: 0, text: "imported" }); return b; }');
     if (setup) page.run(setup);
     const before = snapshotOf(page);
     const done = await page.run(`structural(${transform}, "never shown")`);
@@ -54,8 +54,8 @@ test('a failed structural change leaves bytes, comments and form values exactly 
 test('a structural change writes form values and comments first, as one undo step', async () => {
   const page = await editedPage();
   page.run(`calls = [];
-    applyForm = async (b, flatten) => { calls.push("form:" + flatten + ":" + JSON.stringify(state.form)); return b; };
-    bake = async (b, flatten) => { calls.push("bake:" + flatten + ":" + Object.keys(state.annos)); return b; };`);
+    services.applyForm = async (b, flatten) => { calls.push("form:" + flatten + ":" + JSON.stringify(state.form)); return b; };
+    services.bake = async (b, flatten) => { calls.push("bake:" + flatten + ":" + Object.keys(state.annos)); return b; };`);
   const done = await page.run('structural((doc) => { doc.removePage(2); }, "Done")');
   assert.equal(done, true);
   assert.deepEqual([...page.run('calls')], ['form:false:{"name":"Ada"}', 'bake:false:1']);
@@ -73,7 +73,7 @@ test('a structural change writes form values and comments first, as one undo ste
 
 test('a structural change runs only with a document and with the permission', async () => {
   const page = await editedPage();
-  page.run('asked = []; allowed = (what) => { asked.push(what); return false; }');
+  page.run('asked = []; services.allowed = (what) => { asked.push(what); return false; }');
   assert.equal(await page.run('structural(() => {}, "x", "modify")'), false);
   assert.equal(await page.run('structural(() => {}, "x")'), false);
   assert.deepEqual([...page.run('asked')], ['modify', 'assemble']);
@@ -83,9 +83,9 @@ test('a structural change runs only with a document and with the permission', as
 test('output bytes: form values, comments kept or flattened, decorations made permanent', async () => {
   const page = await editedPage();
   page.run(`calls = [];
-    applyForm = async (b, flatten) => { calls.push("form:" + flatten); return b; };
-    bake = async (b, flatten) => { calls.push("bake:" + flatten); return b; };
-    finalizeDeco = async (b) => { calls.push("deco"); return b; };`);
+    services.applyForm = async (b, flatten) => { calls.push("form:" + flatten); return b; };
+    services.bake = async (b, flatten) => { calls.push("bake:" + flatten); return b; };
+    services.finalizeDeco = async (b) => { calls.push("deco"); return b; };`);
   await page.run('exportBytes(true)');
   await page.run('exportBytes(false, true)');
   await page.run('exportBytes()');

@@ -1,5 +1,5 @@
 // A page context for the menus, ribbon, dialogs and keys: the whole page script with a manual
-// clock, an optional desktop bridge and recorders in place of the features that are not there.
+// clock, an optional desktop bridge and recorders in place of the features the commands run.
 import { pageContext, evalIn } from './page-context.mjs';
 
 /** setTimeout/clearTimeout that run only when the test advances the clock. */
@@ -46,7 +46,8 @@ export function fakeBridge() {
   };
 }
 
-// Features of other parts of the page, replaced by recorders of their calls.
+// Features of other parts of the page, replaced by recorders of their calls (members of the
+// page's `services`).
 const HOOKS = ['saveDoc', 'rotate', 'setTool', 'toggleNavPane', 'toggleFullscreen', 'openGuide', 'goto', 'openFind',
   'closeFind', 'stepFind', 'setView', 'setFit', 'zoomBy', 'undo', 'copyRegion', 'printDirect', 'openAbout', 'setRailTab',
   'selectAnno', 'clearMarquee', 'removeAnno', 'applyFit', 'openInfo', 'openGoPage', 'slUndo', 'slNudgeKey'];
@@ -54,9 +55,10 @@ const HOOKS = ['saveDoc', 'rotate', 'setTool', 'toggleNavPane', 'toggleFullscree
 /**
  * The page with `calls` recording every hook call as [name, ...args]. Options: `bridge` (a
  * desktop bridge object), `lang` ("ko" sets the interface language), `pdf` (a document is
- * open: bytes, renderer document and `pages` pages), `width` (window width).
+ * open: bytes, renderer document and `pages` pages), `width` (window width), `hooks` (the
+ * services replaced by recorders; HOOKS by default).
  */
-export function uiContext({ bridge = null, lang = null, pdf = true, pages = 3, width = 1200, storage = {} } = {}) {
+export function uiContext({ bridge = null, lang = null, pdf = true, pages = 3, width = 1200, storage = {}, hooks = HOOKS } = {}) {
   const clock = manualClock();
   const windowListeners = [];
   const globals = {
@@ -67,7 +69,7 @@ export function uiContext({ bridge = null, lang = null, pdf = true, pages = 3, w
   const ctx = pageContext({ globals });
   for (const [k, v] of Object.entries(storage)) ctx.localStorage.setItem(k, v);
   const calls = [];
-  for (const name of HOOKS) ctx[name] = (...args) => { calls.push([name, ...args]); };
+  for (const name of hooks) ctx.services[name] = (...args) => { calls.push([name, ...args]); };
   // The page's layout is not measured here; every box is empty.
   ctx.Element.prototype.getBoundingClientRect ??= () => ({ left: 0, top: 0, right: 0, bottom: 0, width: 0, height: 0 });
   const run = (expr) => evalIn(ctx, expr);

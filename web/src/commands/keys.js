@@ -1,16 +1,24 @@
-'use strict';
 // Key presses: accelerators matched by physical key, and the one key-down handler of the page.
 // Typing is never taken for a shortcut; a dialog swallows the page's keys; the web view never
 // zooms the page itself.
+import { findAnno, state } from '../document/index.js';
+import { services } from '../services.js';
+import { ZOOM_STEP, dialogShown } from '../stage/index.js';
+import { $ } from '../ui/index.js';
+import { menuKeys } from './menu-panels.js';
+import { MENU_BY_ID, nativeMenus, runMenu } from './menus.js';
+import { refreshRibbon, ribClosePop } from './ribbon.js';
 
-// Apple systems use Cmd where everyone else uses Ctrl.
-const IS_APPLE = /Mac|iPhone|iPad/.test(`${navigator.platform || ''} ${navigator.userAgent || ''}`);
+/** Apple systems use Cmd where everyone else uses Ctrl. */
+export function isApple() {
+  return /Mac|iPhone|iPad/.test(`${navigator.platform || ''} ${navigator.userAgent || ''}`);
+}
 
 // Input types that take typed text (the others are buttons, boxes and sliders).
-const NON_TEXT_INPUTS = new Set(['button', 'checkbox', 'color', 'file', 'image', 'radio', 'range', 'reset', 'submit']);
+export const NON_TEXT_INPUTS = new Set(['button', 'checkbox', 'color', 'file', 'image', 'radio', 'range', 'reset', 'submit']);
 
 /** {mods, key} of an accelerator like "Shift+CmdOrCtrl+S"; "++" names the "+" key. */
-function accelParts(accel) {
+export function accelParts(accel) {
   const parts = String(accel).split('+');
   let key = parts.pop();
   if (key === '') {
@@ -21,7 +29,7 @@ function accelParts(accel) {
 }
 
 /** Whether the event's physical key is the accelerator's key, whatever the layout and Shift. */
-function accelKeyMatches(key, e) {
+export function accelKeyMatches(key, e) {
   const code = e.code || '';
   if (key === '=' || key === '+') return code ? code === 'Equal' || code === 'NumpadAdd' : e.key === '=' || e.key === '+';
   if (key === '-') return code ? code === 'Minus' || code === 'NumpadSubtract' : e.key === '-';
@@ -30,10 +38,10 @@ function accelKeyMatches(key, e) {
   return String(e.key).toLowerCase() === key.toLowerCase();
 }
 
-function accelMatches(accel, e) {
+export function accelMatches(accel, e) {
   if (!accel) return false;
   const { mods, key } = accelParts(accel);
-  const primary = IS_APPLE ? e.metaKey : e.ctrlKey;
+  const primary = isApple() ? e.metaKey : e.ctrlKey;
   if (mods.has('CmdOrCtrl') ? !primary : (e.ctrlKey || e.metaKey)) return false;
   if (mods.has('Shift') !== !!e.shiftKey) return false;
   if (mods.has('Alt') !== !!e.altKey) return false;
@@ -41,13 +49,13 @@ function accelMatches(accel, e) {
 }
 
 /** Id of the first item of the current menus, in menu order, whose accelerator matches. */
-function accelItem(e) {
+export function accelItem(e) {
   for (const [id, item] of MENU_BY_ID) if (item.o && accelMatches(item.o.accel, e)) return id;
   return null;
 }
 
 /** A text input, text area, list or editable element: keys there are typing. */
-function isTypingTarget(el) {
+export function isTypingTarget(el) {
   if (!el || !el.tagName) return false;
   const tag = el.tagName.toUpperCase();
   if (tag === 'TEXTAREA' || tag === 'SELECT') return true;
@@ -55,17 +63,17 @@ function isTypingTarget(el) {
   return !!el.isContentEditable;
 }
 
-function hasPrimaryOrAlt(e) {
+export function hasPrimaryOrAlt(e) {
   return e.ctrlKey || e.metaKey || e.altKey;
 }
 
-function findBarOpen() {
+export function findBarOpen() {
   const bar = $('findBar');
   return !!bar && !bar.hidden;
 }
 
 /** Step 1: inside a text field only the field's own keys work. */
-function typingKey(e) {
+export function typingKey(e) {
   const t = e.target;
   if (e.key === 'Escape') {
     t.blur();
@@ -77,30 +85,30 @@ function typingKey(e) {
     t.select();
   } else if (e.key === 'F3') {
     e.preventDefault();
-    if (typeof stepFind === 'function') stepFind(e.shiftKey ? -1 : 1);
+    services.stepFind(e.shiftKey ? -1 : 1);
   }
 }
 
 /** Step 2: the Slides-from-photos window takes its nudge keys and its own undo. */
-function slidesKey(e) {
-  if (!hasPrimaryOrAlt(e) && typeof slNudgeKey === 'function' && slNudgeKey(e)) {
+export function slidesKey(e) {
+  if (!hasPrimaryOrAlt(e) && services.slNudgeKey(e)) {
     e.preventDefault();
     return true;
   }
   if ((e.ctrlKey || e.metaKey) && !e.shiftKey && !e.altKey && e.code === 'KeyZ') {
     e.preventDefault();
-    if (typeof slUndo === 'function') slUndo();
+    services.slUndo();
     return true;
   }
   return false;
 }
 
 /** Step 4: a menu accelerator runs its item (runMenu skips disabled ones). */
-function acceleratorKey(e) {
+export function acceleratorKey(e) {
   const id = accelItem(e);
   if (!id) return false;
   // With a native menu bar on Apple systems, that bar owns the modified and function keys.
-  if (IS_APPLE && nativeMenus()
+  if (isApple() && nativeMenus()
     && (hasPrimaryOrAlt(e) || /^F\d+$/.test(e.key))) return true;
   e.preventDefault();
   runMenu(id);
@@ -109,37 +117,37 @@ function acceleratorKey(e) {
 }
 
 /** Step 5: Ctrl with a zoom or digit key never reaches the web view's own zoom. */
-function isZoomOrDigitCode(code) {
+export function isZoomOrDigitCode(code) {
   return /^(Equal|Minus|NumpadAdd|NumpadSubtract|Digit\d|Numpad\d)$/.test(code || '');
 }
 
-function pdfShown() {
+export function pdfShown() {
   return !!state.doc && !state.hwp;
 }
 
 /** Step 8: plain "=", "+" and "-" zoom like the floating bar's buttons. */
-function zoomKey(e) {
+export function zoomKey(e) {
   const zoomIn = e.code === 'Equal' || e.code === 'NumpadAdd' || e.key === '+';
   const zoomOut = e.code === 'Minus' || e.code === 'NumpadSubtract' || e.key === '-';
   if (!zoomIn && !zoomOut) return false;
   e.preventDefault();
-  zoomBy(zoomIn ? ZOOM_STEP : -ZOOM_STEP);
+  services.zoomBy(zoomIn ? ZOOM_STEP : -ZOOM_STEP);
   return true;
 }
 
-function escapeOnPage() {
-  if (typeof selectAnno === 'function') selectAnno(null);
-  if (typeof clearMarquee === 'function') clearMarquee();
-  if (typeof setTool === 'function') setTool('select');
-  if (findBarOpen() && typeof closeFind === 'function') closeFind();
+export function escapeOnPage() {
+  services.selectAnno(null);
+  services.clearMarquee();
+  services.setTool('select');
+  if (findBarOpen()) services.closeFind();
   ribClosePop();
 }
 
 // Plain letters that choose a comment tool (S is the note's second key).
-const TOOL_KEYS = { KeyS: 'note', KeyU: 'underline', KeyK: 'strike', KeyN: 'note', KeyR: 'rect', KeyO: 'ellipse', KeyL: 'line', KeyA: 'arrow' };
+export const TOOL_KEYS = { KeyS: 'note', KeyU: 'underline', KeyK: 'strike', KeyN: 'note', KeyR: 'rect', KeyO: 'ellipse', KeyL: 'line', KeyA: 'arrow' };
 
 /** The page a navigation key turns to, or null for other keys. */
-function pageTurnTarget(e) {
+export function pageTurnTarget(e) {
   const single = state.view === 'single';
   if (e.key === 'ArrowLeft' || (single && e.key === 'PageUp')) return state.current - 1;
   if (e.key === 'ArrowRight' || (single && e.key === 'PageDown')) return state.current + 1;
@@ -149,34 +157,34 @@ function pageTurnTarget(e) {
 }
 
 /** Step 9: page turning, comment deletion, Escape and the tool letters. */
-function pageKey(e) {
+export function pageKey(e) {
   const to = pdfShown() ? pageTurnTarget(e) : null;
   if (to !== null) {
     e.preventDefault();
-    goto(to);
+    services.goto(to);
     return;
   }
   if ((e.key === 'Delete' || e.key === 'Backspace') && state.selAnno != null) {
     const found = findAnno(state.selAnno);
     e.preventDefault();
-    if (found && typeof removeAnno === 'function') removeAnno(found.i, state.selAnno);
+    if (found) services.removeAnno(found.i, state.selAnno);
     return;
   }
   if (e.key === 'Escape') {
     escapeOnPage();
     return;
   }
-  if (!hasPrimaryOrAlt(e) && !e.shiftKey && TOOL_KEYS[e.code] && typeof setTool === 'function') {
+  if (!hasPrimaryOrAlt(e) && !e.shiftKey && TOOL_KEYS[e.code]) {
     e.preventDefault();
-    setTool(TOOL_KEYS[e.code]);
+    services.setTool(TOOL_KEYS[e.code]);
   }
 }
 
 /** The page's one key-down handler; the first step that applies ends the handling. */
-function routeKey(e) {
+export function routeKey(e) {
   if (menuKeys(e)) return;
   if (isTypingTarget(e.target)) return typingKey(e);
-  if (slidesWindowOpen() && slidesKey(e)) return;
+  if (services.slidesOpen() && slidesKey(e)) return;
   if (dialogShown()) return;
   if (acceleratorKey(e)) return;
   if ((e.ctrlKey || e.metaKey) && (isZoomOrDigitCode(e.code) || ['=', '+', '-'].includes(e.key))) {
@@ -185,7 +193,7 @@ function routeKey(e) {
   }
   if (e.key === 'F3' && findBarOpen()) {
     e.preventDefault();
-    if (typeof stepFind === 'function') stepFind(e.shiftKey ? -1 : 1);
+    services.stepFind(e.shiftKey ? -1 : 1);
     return;
   }
   if (state.hwp) return;
@@ -193,10 +201,10 @@ function routeKey(e) {
   if (!hasPrimaryOrAlt(e) || e.key === 'Escape') pageKey(e);
 }
 
-let keysInstalled = false;
+export let keysInstalled = false;
 
 /** Installs the key router on the document (once). */
-function installKeys() {
+export function installKeys() {
   if (keysInstalled) return;
   keysInstalled = true;
   document.addEventListener('keydown', routeKey);

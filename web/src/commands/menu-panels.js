@@ -1,53 +1,60 @@
-'use strict';
 // The page's own drop-down menus: panels of menu items (with submenus), their placement in the
 // window, keyboard movement inside them, and the page's menu bar for pages without the shell.
+import { $ } from '../ui/index.js';
+import { hwpOpen } from './menu-table.js';
+import { MODEL, itemUsable, kbdLabel, rebuildModel, runMenu } from './menus.js';
 
 // The menu open now: {index, anchor} (anchor = the element it drops from), or null.
-let MENU_OPEN = null;
+export let MENU_OPEN = null;
 
-const PANEL_MARGIN = 4; // px kept between a panel and the window edge
+export const PANEL_MARGIN = 4; // px kept between a panel and the window edge
 
-function menuPanels() {
+/** Records the menu open now (a panel dropped by another control of the menu row). */
+export function setMenuOpen(open) {
+  MENU_OPEN = open;
+}
+
+export function menuPanels() {
   return [...document.querySelectorAll('.mpanel')].sort((a, b) => a._level - b._level);
 }
 
 /** Removes every panel and every open mark. */
-function closeMenus() {
+export function closeMenus() {
   for (const p of document.querySelectorAll('.mpanel')) p.remove();
   for (const el of document.querySelectorAll('.mopen')) el.classList.remove('mopen');
   MENU_OPEN = null;
 }
 
 /** Removes panels of level n and deeper, and the open marks of the rows of level n − 1. */
-function closeLevels(n) {
+export function closeLevels(n) {
   for (const p of menuPanels()) {
     if (p._level >= n) p.remove();
     else if (p._level === n - 1) for (const el of p.querySelectorAll('.mopen')) el.classList.remove('mopen');
   }
 }
 
-function firstEnabledRow(panel) {
+export function firstEnabledRow(panel) {
   return [...panel.querySelectorAll('.mrow')].find((r) => !r.disabled) || null;
 }
 
-function focusFirstRow(panel) {
+export function focusFirstRow(panel) {
   const row = panel && firstEnabledRow(panel);
   if (row) row.focus();
 }
 
 /** A submenu is usable when any of its items is (nested submenus count as usable). */
-function submenuUsable(sub) {
+export function submenuUsable(sub) {
   return sub.items.some((it) => it !== '-' && (it.sub || itemUsable(it)));
 }
 
-function rowText(cls, text) {
+export function rowText(cls, text) {
   const span = document.createElement('span');
   span.className = cls;
   span.textContent = text;
   return span;
 }
 
-function menuRow(it, level) {
+export function menuRow(it, level) {
   if (it === '-') {
     const sep = document.createElement('div');
     sep.className = 'msep';
@@ -102,7 +109,7 @@ function menuRow(it, level) {
 }
 
 /** Places a panel: tall ones scroll, submenus flip left at the right edge, all stay inside. */
-function placePanel(panel, x, y, level) {
+export function placePanel(panel, x, y, level) {
   const W = window.innerWidth;
   const H = window.innerHeight;
   let h = panel.offsetHeight;
@@ -123,7 +130,7 @@ function placePanel(panel, x, y, level) {
 }
 
 /** A panel of menu items at (x, y) on level `level` (0 for a menu, more for submenus). */
-function menuPanel(items, x, y, level) {
+export function menuPanel(items, x, y, level) {
   closeLevels(level);
   const panel = document.createElement('div');
   panel.className = 'mpanel';
@@ -136,7 +143,7 @@ function menuPanel(items, x, y, level) {
 }
 
 /** Drops menu `index` of the model `gap` px under `anchor`. */
-function dropMenu(index, anchor, gap, focusFirst) {
+export function dropMenu(index, anchor, gap, focusFirst) {
   closeMenus();
   if (hwpOpen()) rebuildModel(); // the editor's current labels and states
   const menu = MODEL && MODEL[index];
@@ -150,12 +157,12 @@ function dropMenu(index, anchor, gap, focusFirst) {
 }
 
 /** Opens menu `index` 4 px under its menu-bar button. */
-function showMenu(index, button, focusFirst) {
+export function showMenu(index, button, focusFirst) {
   return dropMenu(index, button, 4, focusFirst);
 }
 
 /** The page's own menu bar: one button per menu (used where no shell shows menus). */
-function fillMenuBar() {
+export function fillMenuBar() {
   const bar = $('menubar');
   if (!bar) return;
   bar.replaceChildren();
@@ -175,7 +182,7 @@ function fillMenuBar() {
   });
 }
 
-function moveRowFocus(panel, step) {
+export function moveRowFocus(panel, step) {
   const rows = [...panel.querySelectorAll('.mrow')].filter((r) => !r.disabled);
   if (!rows.length) return;
   const at = rows.indexOf(document.activeElement);
@@ -184,7 +191,7 @@ function moveRowFocus(panel, step) {
 }
 
 /** Opens the next or previous menu of the bar (wrapping), focused on its first row. */
-function stepMenu(step) {
+export function stepMenu(step) {
   const anchor = MENU_OPEN.anchor;
   const bar = $('menubar');
   if (bar && anchor.parentNode === bar) {
@@ -203,7 +210,7 @@ function stepMenu(step) {
 }
 
 /** Keys while a menu is open; true when the key was the menu's (it goes no further). */
-function menuKeys(e) {
+export function menuKeys(e) {
   if (!MENU_OPEN) return false;
   const panels = menuPanels();
   const deepest = panels[panels.length - 1];
@@ -247,10 +254,10 @@ function menuKeys(e) {
 }
 
 // What a press may land on without closing the open menu (their own click handlers decide).
-const MENU_SAFE_TARGETS = '.mpanel, #menubar button, #tabs .mtab, .rbmore, .rbtn.mopen';
+export const MENU_SAFE_TARGETS = '.mpanel, #menubar button, #tabs .mtab, .rbmore, .rbtn.mopen';
 
 /** A press outside the menus, or a window resize, closes them. */
-function wireMenuDismissal() {
+export function wireMenuDismissal() {
   document.addEventListener('pointerdown', (e) => {
     if (!MENU_OPEN) return;
     const t = e.target;

@@ -1,135 +1,130 @@
-'use strict';
 // Every user command of the workbench, as one menu model. The page's menus, the ribbon, the
 // native menu model, the accelerators and the guide's shortcut table all read this table.
-// An entry is [id, English label, action, options] or "-"; commands of features that are not
-// in the page are present and call their feature through a guarded hook.
+// An entry is [id, English label, action, options] or "-". Actions run their feature through
+// `services`, so a feature that is not built yet answers with its stand-in and tests can put a
+// recorder in its place.
+import { errText, state } from '../document/index.js';
+import { logAs } from '../log.js';
+import { services } from '../services.js';
+import { ZOOM_STEP } from '../stage/index.js';
+import { $, toast, uiLang } from '../ui/index.js';
+import { editCmd, isClassic, movePageMenu, pasteFromMenu, setMenuStyle } from './menus.js';
 
-// Interface language of the page ("ko" or "en"); the language layer owns LANG.
-function uiLang() {
-  try {
-    return LANG === 'ko' ? 'ko' : 'en';
-  } catch {
-    return 'en';
-  }
-}
-
-function hwpOpen() {
+export function hwpOpen() {
   return !!state.hwp;
 }
 
-function pdfOpen() {
+export function pdfOpen() {
   return !!state.bytes && !state.hwp;
 }
 
-function clickEl(id) {
+export function clickEl(id) {
   const el = $(id);
   if (el) el.click();
 }
 
-/** A user command through the desktop bridge; a failure is shown. */
-function bridgeCall(method, ...args) {
+/** A user command through the desktop bridge; a failure is shown (a command the shell does not
+ *  carry out yet as one plain sentence). */
+export function bridgeCall(method, ...args) {
   const result = bridgeSend(method, ...args);
-  if (result) result.catch((err) => toast(String((err && err.message) || err), true));
+  if (result) {
+    result.catch((err) => {
+      const text = errText(err);
+      toast(services.shellNotBuiltSentence(method, text) || text, true);
+    });
+  }
   return result;
 }
 
 /** A background message to the desktop bridge (menu sync); a failure changes nothing here. */
-function bridgeSend(method, ...args) {
+export function bridgeSend(method, ...args) {
   const bridge = window.tarvo;
   if (!bridge || typeof bridge[method] !== 'function') return null;
   const result = Promise.resolve(bridge[method](...args));
-  result.catch(() => {});
+  result.catch(logAs('bridge ' + method));
   return result;
 }
 
-function useTool(t) {
-  if (typeof setTool === 'function') setTool(t);
+export function useTool(t) {
+  services.setTool(t);
 }
 
-function showView(v) {
-  if (typeof setView === 'function') setView(v);
+export function showView(v) {
+  services.setView(v);
 }
 
-function showFit(mode) {
-  if (typeof setFit === 'function') setFit(mode);
+export function showFit(mode) {
+  services.setFit(mode);
 }
 
 /** The rail tab `t`, or the page thumbnails when `t` is the one shown. */
-function toggleRailTab(t) {
-  if (typeof setRailTab === 'function') setRailTab(state.railTab === t ? 'pages' : t);
+export function toggleRailTab(t) {
+  services.setRailTab(state.railTab === t ? 'pages' : t);
 }
 
-function railTabShown(t) {
+export function railTabShown(t) {
   return state.railTab === t && !$('app').classList.contains('norail');
 }
 
-function windowTabCount() {
-  return typeof DOC_TABS !== 'undefined' && Array.isArray(DOC_TABS) ? DOC_TABS.length : 0;
+export function formShown() {
+  return pdfOpen() && !!services.hasForm();
 }
 
-function slidesUndoable() {
-  return typeof SL !== 'undefined' && !!SL && Array.isArray(SL.undo) && SL.undo.length > 0;
-}
-
-function formShown() {
-  return pdfOpen() && typeof hasForm === 'function' && !!hasForm();
-}
-
-function anyDocOpen() {
+export function anyDocOpen() {
   return pdfOpen() || hwpOpen();
 }
 
-function servedFromWeb() {
+export function servedFromWeb() {
   return /^https?:$/.test(location.protocol);
 }
 
-const MENUS = [
+export const MENUS = [
   ['File', [
     ['newTab', 'New tab', () => bridgeCall('tabNew'), { accel: 'CmdOrCtrl+T', desktop: true, hwp: true, always: true }],
     ['newWin', 'New window', () => bridgeCall('newWindow'), { accel: 'CmdOrCtrl+N', desktop: true, hwp: true }],
     ['closeTab', 'Close tab', () => bridgeCall('tabClose'), { accel: 'CmdOrCtrl+W', desktop: true, hwp: true, always: true }],
-    ['tabToWin', 'Move tab to new window', () => typeof tabToNewWindow === 'function' && tabToNewWindow(),
-      { on: () => windowTabCount() > 1, desktop: true, hwp: true }],
+    ['tabToWin', 'Move tab to new window', () => services.tabToNewWindow(),
+      { on: () => services.windowTabCount() > 1, desktop: true, hwp: true }],
     ['open', 'Open… (PDF, pictures, HWP/HWPX, Word/Excel/PowerPoint)', () => clickEl('fileOpen'), { accel: 'CmdOrCtrl+O', hwp: true }],
     ['merge', 'Append PDFs / pictures…', () => clickEl('fileMerge'), { on: pdfOpen }],
-    ['slides', 'Slides from photos (beta)…', () => typeof openSlides === 'function' && openSlides(), { hwp: true }],
+    ['slides', 'Slides from photos (beta)…', () => services.openSlides(), { hwp: true }],
     '-',
-    ['save', 'Save', () => typeof saveDoc === 'function' && saveDoc(false), { accel: 'CmdOrCtrl+S', on: pdfOpen, hwp: true }],
-    ['saveAs', 'Save As…', () => typeof saveDoc === 'function' && saveDoc(true), { accel: 'Shift+CmdOrCtrl+S', on: pdfOpen, hwp: true }],
-    ['hwpPdf', 'Save HWP document as PDF…', () => typeof hwpPdfDirect === 'function' && hwpPdfDirect(), { hwpOnly: true }],
-    ['hwpPrint', 'Print…', () => typeof hwpPrint === 'function' && hwpPrint(), { accel: 'CmdOrCtrl+P', hwpOnly: true }],
-    ['hwpWork', 'Convert to PDF and edit here', () => typeof hwpToWorkbench === 'function' && hwpToWorkbench(), { hwpOnly: true }],
-    ['hwpClose', 'Close HWP document', () => typeof closeHwp === 'function' && closeHwp(), { hwpOnly: true }],
+    ['save', 'Save', () => services.saveDoc(false), { accel: 'CmdOrCtrl+S', on: pdfOpen, hwp: true }],
+    ['saveAs', 'Save As…', () => services.saveDoc(true), { accel: 'Shift+CmdOrCtrl+S', on: pdfOpen, hwp: true }],
+    ['hwpPdf', 'Save HWP document as PDF…', () => services.hwpPdfDirect(), { hwpOnly: true }],
+    ['hwpPrint', 'Print…', () => services.hwpPrint(), { accel: 'CmdOrCtrl+P', hwpOnly: true }],
+    ['hwpWork', 'Convert to PDF and edit here', () => services.hwpToWorkbench(), { hwpOnly: true }],
+    ['hwpClose', 'Close HWP document', () => services.closeHwp(), { hwpOnly: true }],
     '-',
-    ['print', 'Print…', () => typeof printDirect === 'function' && printDirect(), { accel: 'CmdOrCtrl+P', on: pdfOpen }],
-    ['printOpts', 'Print with options (pages, quality, preview)…', () => typeof openPrint === 'function' && openPrint(), { on: pdfOpen }],
-    ['protect', 'Protect (password)…', () => typeof openProtect === 'function' && openProtect(), { on: pdfOpen }],
-    ['pdfa', 'Save as PDF/A (archive)…', () => typeof openPdfA === 'function' && openPdfA(), { on: pdfOpen }],
-    ['compress', 'Reduce file size…', () => typeof openCompress === 'function' && openCompress(), { on: pdfOpen }],
-    ['mipSetup', 'Company protection (Microsoft Purview / AIP)…', () => typeof openMipSetup === 'function' && openMipSetup(),
+    ['print', 'Print…', () => services.printDirect(), { accel: 'CmdOrCtrl+P', on: pdfOpen }],
+    ['printOpts', 'Print with options (pages, quality, preview)…', () => services.openPrint(), { on: pdfOpen }],
+    ['protect', 'Protect (password)…', () => services.openProtect(), { on: pdfOpen }],
+    ['pdfa', 'Save as PDF/A (archive)…', () => services.openPdfA(), { on: pdfOpen }],
+    ['compress', 'Reduce file size…', () => services.openCompress(), { on: pdfOpen }],
+    ['mipSetup', 'Company protection (Microsoft Purview / AIP)…', () => services.openMipSetup(),
       { desktop: true, hwp: true }],
     '-',
-    ['export', 'Export to Word / Excel / PowerPoint…', () => typeof openExport === 'function' && openExport(), { on: pdfOpen }],
-    ['pageImages', 'Export pages as pictures…', () => typeof openPageImages === 'function' && openPageImages(), { on: pdfOpen }],
-    ['text', 'Extract text (.txt)', () => typeof extractText === 'function' && extractText(), { on: pdfOpen }],
-    ['ocr', 'Recognize text (OCR)…', () => typeof openOcr === 'function' && openOcr(), { on: pdfOpen }],
-    ['info', 'Document info…', () => typeof openInfo === 'function' && openInfo(), { accel: 'CmdOrCtrl+D', on: pdfOpen }],
+    ['export', 'Export to Word / Excel / PowerPoint…', () => services.openExport(), { on: pdfOpen }],
+    ['pageImages', 'Export pages as pictures…', () => services.openPageImages(), { on: pdfOpen }],
+    ['text', 'Extract text (.txt)', () => services.extractText(), { on: pdfOpen }],
+    ['ocr', 'Recognize text (OCR)…', () => services.openOcr(), { on: pdfOpen }],
+    ['info', 'Document info…', () => services.openInfo(), { accel: 'CmdOrCtrl+D', on: pdfOpen }],
     ['compare', 'Compare with another PDF…', () => clickEl('fileCompare'), { on: pdfOpen }],
     '-',
     ['home', 'Tarvo home page', () => clickEl('homeLink'), { on: servedFromWeb, web: true, hwp: true }],
   ]],
   ['Edit', [
-    ['undo', 'Undo', () => editCmd('undo'), { accel: 'CmdOrCtrl+Z', on: () => (slidesWindowOpen() ? slidesUndoable() : state.history.length > 0), always: true }],
+    ['undo', 'Undo', () => editCmd('undo'), { accel: 'CmdOrCtrl+Z', on: () => (services.slidesOpen() ? services.slidesUndoable() : state.history.length > 0), always: true }],
     '-',
-    ['find', 'Find…', () => typeof openFind === 'function' && openFind(), { accel: 'CmdOrCtrl+F', on: pdfOpen }],
+    ['find', 'Find…', () => services.openFind(), { accel: 'CmdOrCtrl+F', on: pdfOpen }],
     ['editText', 'Edit text (cover & retype)', () => useTool('edittext'), { on: pdfOpen, check: () => state.tool === 'edittext' }],
     '-',
     ['copy', 'Copy selected area', () => editCmd('copy'), { accel: 'CmdOrCtrl+C', on: () => !!state.region, always: true }],
-    ['copyText', 'Copy text of selected area', () => typeof copyRegion === 'function' && copyRegion('text'), { on: () => !!state.region }],
+    ['copyText', 'Copy text of selected area', () => services.copyRegion('text'), { on: () => !!state.region }],
     ['paste', 'Paste', () => pasteFromMenu(), { accel: 'CmdOrCtrl+V', on: pdfOpen, role: 'paste' }],
     '-',
     ['selAll', 'Select all pages', () => clickEl('selAll'), { on: pdfOpen }],
-    ['range', 'Select page range…', () => typeof openRange === 'function' && openRange(), { on: pdfOpen }],
+    ['range', 'Select page range…', () => services.openRange(), { on: pdfOpen }],
   ]],
   ['View', [
     ['vCont', 'Continuous scroll', () => showView('cont'), { check: () => state.view === 'cont' }],
@@ -140,40 +135,40 @@ const MENUS = [
     ['fitPage', 'Fit page', () => showFit('page'), { accel: 'CmdOrCtrl+0', check: () => state.fit === 'page' }],
     ['fitWidth', 'Fit width', () => showFit('width'), { accel: 'CmdOrCtrl+2', check: () => state.fit === 'width' }],
     ['actual', 'Actual size (100%)', () => showFit('actual'), { accel: 'CmdOrCtrl+1', check: () => state.fit === 'actual' }],
-    ['zIn', 'Zoom in', () => zoomBy(ZOOM_STEP), { accel: 'CmdOrCtrl+=' }],
-    ['zOut', 'Zoom out', () => zoomBy(-ZOOM_STEP), { accel: 'CmdOrCtrl+-' }],
+    ['zIn', 'Zoom in', () => services.zoomBy(ZOOM_STEP), { accel: 'CmdOrCtrl+=' }],
+    ['zOut', 'Zoom out', () => services.zoomBy(-ZOOM_STEP), { accel: 'CmdOrCtrl+-' }],
     '-',
     ['bookmarks', 'Bookmarks panel', () => toggleRailTab('outline'), { check: () => railTabShown('outline') }],
-    ['navPane', 'Navigation pane', () => typeof toggleNavPane === 'function' && toggleNavPane(),
+    ['navPane', 'Navigation pane', () => services.toggleNavPane(),
       { accel: 'F4', check: () => !$('app').classList.contains('norail') }],
-    ['goPage', 'Go to page…', () => typeof openGoPage === 'function' && openGoPage(), { accel: 'Shift+CmdOrCtrl+N', on: pdfOpen }],
-    ['fullscreen', 'Full screen', () => typeof toggleFullscreen === 'function' && toggleFullscreen(),
+    ['goPage', 'Go to page…', () => services.openGoPage(), { accel: 'Shift+CmdOrCtrl+N', on: pdfOpen }],
+    ['fullscreen', 'Full screen', () => services.toggleFullscreen(),
       { accel: 'CmdOrCtrl+L', web: true, check: () => !!document.fullscreenElement }],
     '-',
-    ['syncScroll', 'Synchronized scrolling (other windows)', () => typeof setSyncScroll === 'function' && setSyncScroll(!(typeof SYNC !== 'undefined' && SYNC && SYNC.on)),
-      { desktop: true, hwp: true, check: () => typeof SYNC !== 'undefined' && !!SYNC && !!SYNC.on }],
+    ['syncScroll', 'Synchronized scrolling (other windows)', () => services.setSyncScroll(!services.syncScrollOn()),
+      { desktop: true, hwp: true, check: () => services.syncScrollOn() }],
     ['theme', 'Dark / light theme', () => clickEl('bTheme'), { hwp: true }],
   ]],
   ['Page', [
-    ['rotate', 'Rotate clockwise', () => typeof rotate === 'function' && rotate(90), { accel: 'Shift+CmdOrCtrl+=', on: pdfOpen }],
-    ['rotateL', 'Rotate counterclockwise', () => typeof rotate === 'function' && rotate(-90), { accel: 'Shift+CmdOrCtrl+-', on: pdfOpen }],
+    ['rotate', 'Rotate clockwise', () => services.rotate(90), { accel: 'Shift+CmdOrCtrl+=', on: pdfOpen }],
+    ['rotateL', 'Rotate counterclockwise', () => services.rotate(-90), { accel: 'Shift+CmdOrCtrl+-', on: pdfOpen }],
     ['up', 'Move page up', () => movePageMenu('bUp'), { on: () => pdfOpen() && state.selected.size <= 1 && state.current > 0 }],
     ['down', 'Move page down', () => movePageMenu('bDown'),
       { on: () => pdfOpen() && state.selected.size <= 1 && state.current < state.numPages - 1 }],
     '-',
-    ['blank', 'Insert blank page', () => typeof insertBlank === 'function' && insertBlank(), { on: pdfOpen }],
+    ['blank', 'Insert blank page', () => services.insertBlank(), { on: pdfOpen }],
     ['insert', 'Insert PDFs / pictures after this page…', () => clickEl('fileInsert'), { accel: 'Shift+CmdOrCtrl+I', on: pdfOpen }],
     '-',
-    ['extract', 'Extract selected pages…', () => typeof extract === 'function' && extract(), { accel: 'Shift+CmdOrCtrl+E', on: pdfOpen }],
-    ['split', 'Split into several PDFs…', () => typeof openSplit === 'function' && openSplit(), { on: pdfOpen }],
-    ['delete', 'Delete selected pages…', () => typeof del === 'function' && del(),
+    ['extract', 'Extract selected pages…', () => services.extract(), { accel: 'Shift+CmdOrCtrl+E', on: pdfOpen }],
+    ['split', 'Split into several PDFs…', () => services.openSplit(), { on: pdfOpen }],
+    ['delete', 'Delete selected pages…', () => services.del(),
       { accel: 'Shift+CmdOrCtrl+D', on: () => pdfOpen() && state.numPages > 1, danger: true }],
     '-',
-    ['crop', 'Crop pages…', () => typeof openCrop === 'function' && openCrop(), { accel: 'Shift+CmdOrCtrl+T', on: pdfOpen }],
+    ['crop', 'Crop pages…', () => services.openCrop(), { accel: 'Shift+CmdOrCtrl+T', on: pdfOpen }],
     '-',
-    ['numbers', 'Page numbers…', () => typeof openNumbers === 'function' && openNumbers(), { on: pdfOpen }],
-    ['watermark', 'Watermark…', () => typeof openWatermark === 'function' && openWatermark(), { on: pdfOpen }],
-    ['headerFooter', 'Header & footer / Bates…', () => typeof openHeaderFooter === 'function' && openHeaderFooter(), { on: pdfOpen }],
+    ['numbers', 'Page numbers…', () => services.openNumbers(), { on: pdfOpen }],
+    ['watermark', 'Watermark…', () => services.openWatermark(), { on: pdfOpen }],
+    ['headerFooter', 'Header & footer / Bates…', () => services.openHeaderFooter(), { on: pdfOpen }],
   ]],
   ['Comment', [
     ['tSelect', 'Select', () => useTool('select'), { accel: 'V', check: () => state.tool === 'select' }],
@@ -190,58 +185,58 @@ const MENUS = [
     ['tLine', 'Line', () => useTool('line'), { accel: 'L', check: () => state.tool === 'line' }],
     ['tArrow', 'Arrow', () => useTool('arrow'), { accel: 'A', check: () => state.tool === 'arrow' }],
     '-',
-    ['stamp', 'Stamp…', () => typeof openStamp === 'function' && openStamp(), { on: pdfOpen }],
+    ['stamp', 'Stamp…', () => services.openStamp(), { on: pdfOpen }],
     '-',
     ['tRedact', 'Redact area (mark)', () => useTool('redact'), { check: () => state.tool === 'redact' }],
-    ['redact', 'Redact… (find, mark, apply)', () => typeof openRedact === 'function' && openRedact(), { on: pdfOpen }],
+    ['redact', 'Redact… (find, mark, apply)', () => services.openRedact(), { on: pdfOpen }],
     '-',
     ['commentsPanel', 'Comments panel', () => toggleRailTab('comments'), { check: () => railTabShown('comments') }],
-    ['author', 'Comment author name…', () => typeof openAuthor === 'function' && openAuthor(), {}],
+    ['author', 'Comment author name…', () => services.openAuthor(), {}],
   ]],
   ['Sign', [
-    ['sign', 'Draw signature…', () => typeof openSignature === 'function' && openSignature(), { on: pdfOpen }],
-    ['certify', 'Digitally sign with certificate…', () => typeof openCertify === 'function' && openCertify(), { on: pdfOpen }],
-    ['sigPanel', 'Signature panel (verify)…', () => typeof openSigPanel === 'function' && openSigPanel(), { on: pdfOpen }],
+    ['sign', 'Draw signature…', () => services.openSignature(), { on: pdfOpen }],
+    ['certify', 'Digitally sign with certificate…', () => services.openCertify(), { on: pdfOpen }],
+    ['sigPanel', 'Signature panel (verify)…', () => services.openSigPanel(), { on: pdfOpen }],
     '-',
     ['formHi', 'Highlight form fields', () => toggleFormHighlight(), { on: formShown, check: () => !!state.formHi }],
-    ['formReset', 'Clear form', () => typeof resetForm === 'function' && resetForm(), { on: formShown }],
+    ['formReset', 'Clear form', () => services.resetForm(), { on: formShown }],
   ]],
   ['AI', [
-    ['aiChat', 'AI Assistant panel', () => typeof aiToggle === 'function' && aiToggle(),
+    ['aiChat', 'AI Assistant panel', () => services.aiToggle(),
       { hwp: true, check: () => $('app').classList.contains('aiopen') }],
     '-',
-    ['aiSummary', 'Summarize this document', () => typeof aiQuick === 'function' && aiQuick('summary'), { on: anyDocOpen, hwp: true }],
-    ['aiTranslate', 'Translate this document into Korean', () => typeof aiQuick === 'function' && aiQuick('ko'), { on: anyDocOpen, hwp: true }],
-    ['aiTranslateEn', 'Translate this document into English', () => typeof aiQuick === 'function' && aiQuick('en'), { on: anyDocOpen, hwp: true }],
+    ['aiSummary', 'Summarize this document', () => services.aiQuick('summary'), { on: anyDocOpen, hwp: true }],
+    ['aiTranslate', 'Translate this document into Korean', () => services.aiQuick('ko'), { on: anyDocOpen, hwp: true }],
+    ['aiTranslateEn', 'Translate this document into English', () => services.aiQuick('en'), { on: anyDocOpen, hwp: true }],
     '-',
-    ['aiSettings', 'AI account (Claude API key)…', () => typeof aiSettings === 'function' && aiSettings(), { hwp: true }],
+    ['aiSettings', 'AI account (Claude API key)…', () => services.aiSettings(), { hwp: true }],
   ]],
   ['Help', [
-    ['guide', 'Tarvo guide (how to use)', () => typeof openGuide === 'function' && openGuide(), { hwp: true }],
-    ['keys', 'Keyboard shortcuts', () => typeof openGuide === 'function' && openGuide('g-keys'), { hwp: true }],
-    ['update', 'Check for updates…', () => bridgeCall('checkUpdates'), { desktop: true, hwp: true }],
+    ['guide', 'Tarvo guide (how to use)', () => services.openGuide(), { hwp: true }],
+    ['keys', 'Keyboard shortcuts', () => services.openGuide('g-keys'), { hwp: true }],
+    ['update', 'Check for updates…', () => services.checkUpdates(), { desktop: true, hwp: true }],
     // Only the Store edition shows padlocks in the file manager; this system has none.
     ['locks', 'Padlocks in File Explorer…', () => {}, { desktop: true, store: true, hwp: true }],
     '-',
-    ['about', 'About Tarvo (version, licenses)', () => typeof openAbout === 'function' && openAbout(), { hwp: true }],
+    ['about', 'About Tarvo (version, licenses)', () => services.openAbout(), { hwp: true }],
   ]],
 ];
 
 // The View menu's two submenus (PDF mode; the HWP editor's View menu and ribbon reuse them).
-const STYLE_ITEMS = [
+export const STYLE_ITEMS = [
   ['styleRibbon', 'Ribbon (big buttons)', () => setMenuStyle('ribbon'), { hwp: true, check: () => !isClassic() }],
   ['styleClassic', 'Classic menus', () => setMenuStyle('classic'), { hwp: true, check: () => isClassic() }],
 ];
-const LANG_ITEMS = [
-  ['langKo', '한국어', () => typeof setLang === 'function' && setLang('ko'), { hwp: true, check: () => uiLang() === 'ko' }],
-  ['langEn', 'English', () => typeof setLang === 'function' && setLang('en'), { hwp: true, check: () => uiLang() === 'en' }],
+export const LANG_ITEMS = [
+  ['langKo', '한국어', () => services.setLang('ko'), { hwp: true, check: () => uiLang() === 'ko' }],
+  ['langEn', 'English', () => services.setLang('en'), { hwp: true, check: () => uiLang() === 'en' }],
 ];
-const STYLE_SUBMENU = { en: 'Menu style', ko: '메뉴 모양' };
-const LANG_SUBMENU = { en: 'Language (언어)', ko: '언어 (Language)' };
+export const STYLE_SUBMENU = { en: 'Menu style', ko: '메뉴 모양' };
+export const LANG_SUBMENU = { en: 'Language (언어)', ko: '언어 (Language)' };
 
-const MENU_KO = { File: '파일', Edit: '편집', View: '보기', Page: '쪽', Comment: '주석', Sign: '서명', AI: 'AI 도우미', Help: '도움말' };
+export const MENU_KO = { File: '파일', Edit: '편집', View: '보기', Page: '쪽', Comment: '주석', Sign: '서명', AI: 'AI 도우미', Help: '도움말' };
 
-const ITEM_KO = {
+export const ITEM_KO = {
   newTab: '새 탭', newWin: '새 창', closeTab: '탭 닫기', tabToWin: '탭을 새 창으로 옮기기',
   open: '열기… (PDF, 그림, HWP/HWPX, Word·Excel·PowerPoint)', merge: 'PDF·그림 이어 붙이기…',
   slides: '사진으로 슬라이드 만들기 (베타)…', save: '저장', saveAs: '다른 이름으로 저장…', hwpPdf: 'PDF로 저장…',
@@ -271,7 +266,7 @@ const ITEM_KO = {
 };
 
 /** Form highlighting on or off; every page's controls are drawn again. */
-function toggleFormHighlight() {
+export function toggleFormHighlight() {
   state.formHi = !state.formHi;
-  if (typeof renderForm === 'function') state.pages.forEach((_, i) => renderForm(i));
+  state.pages.forEach((_, i) => services.renderForm(i));
 }

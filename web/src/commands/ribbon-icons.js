@@ -1,9 +1,9 @@
-'use strict';
 // Ribbon faces of menu items: item id → [icon, English short label, Korean short label]. Icons
 // are line drawings on a 24 × 24 grid (SVG path data, stroked in the text colour). Items without
 // an entry show a small circle and their menu label.
+import { SVG_NS } from '../ui/index.js';
 
-const ICON = {
+export const ICON = {
   window: 'M3 5h18v14H3zM3 9h18',
   tab: 'M3 8h7l2-3h9v14H3zM15 12v4m-2-2h4',
   sync: 'M4 12a8 8 0 0 1 14-5.3M20 12a8 8 0 0 1-14 5.3M18 3v4h-4M6 21v-4h4',
@@ -94,7 +94,7 @@ const ICON = {
   key: 'M8 11a4 4 0 1 0 .1 0M12 15l8-8M17 10l2 2M15 12l1.5 1.5',
 };
 
-const RI = {
+export const RI = {
   newWin: [ICON.window, 'New window', '새 창'],
   newTab: [ICON.tab, 'New tab', '새 탭'],
   syncScroll: [ICON.sync, 'Sync scroll', '동시 스크롤'],
@@ -188,12 +188,10 @@ const RI = {
 };
 
 // The face of an item without its own icon.
-const ICON_DOT = 'M12 9a3 3 0 1 0 .1 0';
-
-const SVG_NS = 'http://www.w3.org/2000/svg';
+export const ICON_DOT = 'M12 9a3 3 0 1 0 .1 0';
 
 /** An icon element drawn from path data. */
-function iconSvg(d, size) {
+export function iconSvg(d, size) {
   const svg = document.createElementNS(SVG_NS, 'svg');
   svg.setAttribute('viewBox', '0 0 24 24');
   svg.setAttribute('width', String(size));

@@ -1,10 +1,17 @@
-'use strict';
 // The menu row's tabs and the ribbon under it. Every ribbon button is a menu item (same id), so
 // its action, state, check mark, full label and shortcut come from the menu model; the ribbon
 // adds the icon and the short label. In classic style the tabs are the menus themselves.
+import { logCaught } from '../log.js';
+import { services } from '../services.js';
+import { $, settingGet, settingSet, uiLang } from '../ui/index.js';
+import { MENU_OPEN, closeMenus, dropMenu, menuPanel, setMenuOpen, submenuUsable } from './menu-panels.js';
+import { hwpOpen } from './menu-table.js';
+import { MENU_BY_ID, MODEL, appItem, isClassic, itemChecked, itemUsable, kbdLabel, offered, rebuildModel,
+  runMenu, setMenuStyle } from './menus.js';
+import { ICON, ICON_DOT, RI, iconSvg } from './ribbon-icons.js';
 
 // The PDF ribbon: tabs with the menu their chevron drops and their groups of item ids.
-const RIB_PDF = [
+export const RIB_PDF = [
   { key: 'File', en: 'File', ko: '파일', more: 'File',
     groups: [['open', 'newTab', 'newWin', 'merge'], ['slides'], ['save', 'saveAs', 'print', 'printOpts'],
       ['export', 'pageImages', 'text'], ['protect', 'pdfa', 'compress'], ['info', 'compare', 'ocr']] },
@@ -28,33 +35,33 @@ const RIB_PDF = [
 ];
 
 // Windows this narrow hide the ribbon; it opens over the page from a tab.
-const NARROW_RIBBON = 760;
+export const NARROW_RIBBON = 760;
 // Small buttons stack this many to a column.
-const SMALL_PER_COLUMN = 3;
+export const SMALL_PER_COLUMN = 3;
 // A ribbon drop-down list keeps this much room from the right edge.
-const DROP_ROOM = 260;
+export const DROP_ROOM = 260;
 
 // The selected ribbon tab per mode; null until read from the settings.
-const RIB = { sel: { pdf: null, hwp: null } };
+export const RIB = { sel: { pdf: null, hwp: null } };
 
-function ribMode() {
+export function ribMode() {
   return hwpOpen() ? 'hwp' : 'pdf';
 }
 
-function ribSettingKey() {
+export function ribSettingKey() {
   return hwpOpen() ? 'tarvo-ribtab-hwp' : 'tarvo-ribtab';
 }
 
-function narrowWindow() {
+export function narrowWindow() {
   return window.innerWidth <= NARROW_RIBBON;
 }
 
-function ribFolded() {
+export function ribFolded() {
   return $('app').classList.contains('ribfold');
 }
 
 /** The item behind a ribbon button: from the model, else from MENUS when offered here. */
-function ribItem(id) {
+export function ribItem(id) {
   const it = MENU_BY_ID.get(id);
   if (it) return it;
   const app = appItem(id);
@@ -62,7 +69,7 @@ function ribItem(id) {
 }
 
 /** The tabs of the menu row: {key, label, menu (model index or −1), drop, ai}. */
-function ribTabs() {
+export function ribTabs() {
   const model = MODEL || [];
   if (isClassic()) return model.map((m, i) => ({ key: m.key, label: m.label, menu: i, drop: true, ai: false }));
   if (hwpOpen()) {
@@ -73,7 +80,7 @@ function ribTabs() {
 }
 
 /** The selected ribbon tab: the remembered or stored one when it exists, else the default. */
-function selectedRibTab(tabs) {
+export function selectedRibTab(tabs) {
   const ribbonTabs = tabs.filter((t) => !t.drop);
   const mode = ribMode();
   const want = RIB.sel[mode] ?? settingGet(ribSettingKey());
@@ -82,12 +89,12 @@ function selectedRibTab(tabs) {
   return fallback ? fallback.key : null;
 }
 
-function selectRibTab(key, store) {
+export function selectRibTab(key, store) {
   RIB.sel[ribMode()] = key;
   if (store) settingSet(ribSettingKey(), key);
 }
 
-function tabElement(tab) {
+export function tabElement(tab) {
   const el = document.createElement('button');
   el.type = 'button';
   el.className = 'mtab';
@@ -108,7 +115,7 @@ function tabElement(tab) {
   return el;
 }
 
-function updateTabElement(el, tab, selected) {
+export function updateTabElement(el, tab, selected) {
   el._tab = tab;
   el.dataset.key = tab.key;
   el.classList.toggle('on', !tab.drop && tab.key === selected);
@@ -131,7 +138,7 @@ function updateTabElement(el, tab, selected) {
 }
 
 /** Draws the tab row; tab elements are kept while the tabs stay the same (a double click needs them). */
-function renderTabs() {
+export function renderTabs() {
   const host = $('tabs');
   if (!host) return;
   const tabs = ribTabs();
@@ -142,7 +149,7 @@ function renderTabs() {
   tabs.forEach((t, i) => updateTabElement(host.children[i], t, selected));
 }
 
-function onTabClick(el, e) {
+export function onTabClick(el, e) {
   const tab = el._tab;
   if (e.target.closest('.chev')) {
     tabMenu(tab, el);
@@ -171,7 +178,7 @@ function onTabClick(el, e) {
 }
 
 /** The chevron: drops the tab's full menu (a second click on an open one closes it). */
-function tabMenu(tab, el) {
+export function tabMenu(tab, el) {
   const wasOpen = MENU_OPEN && MENU_OPEN.anchor === el && MENU_OPEN.chevron;
   closeMenus();
   if (wasOpen || tab.menu < 0) return;
@@ -188,7 +195,7 @@ function tabMenu(tab, el) {
 }
 
 /** A ribbon button face: icon over (or beside) a short label. */
-function ribFace(iconPath, text, big) {
+export function ribFace(iconPath, text, big) {
   const b = document.createElement('button');
   b.type = 'button';
   b.className = `rbtn ${big ? 'big' : 'small'}`;
@@ -201,7 +208,7 @@ function ribFace(iconPath, text, big) {
 }
 
 /** A ribbon button for a menu item, or null when the item is not offered here. */
-function ribBtn(id, big) {
+export function ribBtn(id, big) {
   const it = ribItem(id);
   if (!it) return null;
   const face = RI[id];
@@ -217,15 +224,15 @@ function ribBtn(id, big) {
 }
 
 /** While an HWP document is open, the Undo quick button is the editor's own and always enabled. */
-function hwpUndoButton() {
+export function hwpUndoButton() {
   const b = ribFace(RI.undo[0], RI.undo[uiLang() === 'ko' ? 2 : 1], false);
   b.title = appItem('undo').label;
-  b.addEventListener('click', () => typeof rhClickCmd === 'function' && rhClickCmd('edit:undo'));
+  b.addEventListener('click', () => services.rhClickCmd('edit:undo'));
   return b;
 }
 
 /** The quick buttons in the title bar. */
-function renderQuick() {
+export function renderQuick() {
   const qa = $('qa');
   if (!qa) return;
   const buttons = ['open', 'save', hwpOpen() ? 'hwpPrint' : 'print'].map((id) => ribBtn(id, false));
@@ -234,21 +241,22 @@ function renderQuick() {
   qa.replaceChildren(...buttons.filter(Boolean));
 }
 
-function coarsePointer() {
+export function coarsePointer() {
   try {
     return window.matchMedia('(pointer: coarse)').matches;
-  } catch {
+  } catch (err) {
+    logCaught('pointer query', err);
     return false;
   }
 }
 
 /** Touch screens: a Slides button dropping camera, photo picker and back-to-the-slides. */
-function cameraButton() {
+export function cameraButton() {
   const b = ribFace(ICON.slides, 'Slides', false);
   b.classList.add('rbmore');
   b.title = 'Slides from photos — take or pick photos';
   const openThen = (then) => () => {
-    if (typeof openSlides === 'function') openSlides();
+    services.openSlides();
     if (then) then();
   };
   b.addEventListener('click', () => {
@@ -256,10 +264,10 @@ function cameraButton() {
       closeMenus();
       return;
     }
-    const count = typeof SL !== 'undefined' && SL && Array.isArray(SL.groups) ? SL.groups.length : 0;
+    const count = services.slidesCount();
     const items = [
-      { local: true, icon: '📷', label: 'Take photos', run: openThen(() => typeof slCamera === 'function' && slCamera()) },
-      { local: true, icon: '🖼', label: 'Choose from photos', run: openThen(() => typeof slPickPhotos === 'function' && slPickPhotos()) },
+      { local: true, icon: '📷', label: 'Take photos', run: openThen(() => services.slCamera()) },
+      { local: true, icon: '🖼', label: 'Choose from photos', run: openThen(() => services.slPickPhotos()) },
     ];
     if (count) items.push({ local: true, icon: '▤', label: `Back to the slides (${count})`, run: openThen(null) });
     dropList(b, items);
@@ -268,31 +276,31 @@ function cameraButton() {
 }
 
 /** Drops a list of items under a ribbon control; a second click on it closes the list. */
-function dropList(anchor, items) {
+export function dropList(anchor, items) {
   closeMenus();
   const r = anchor.getBoundingClientRect();
   const panel = menuPanel(items, Math.min(r.left, window.innerWidth - DROP_ROOM), r.bottom + 2, 0);
   anchor.classList.add('mopen');
-  MENU_OPEN = { index: -1, anchor };
+  setMenuOpen({ index: -1, anchor });
   return panel;
 }
 
 // Widgets the ribbon borrows from the hidden host while their tab is shown.
-function ribbonWidgets(name) {
+export function ribbonWidgets(name) {
   if (name === '@zoom') return [$('zMode')].filter(Boolean);
   const pen = $('penW');
   return [$('swatches'), pen && (pen.closest('.penwidth') || pen)].filter(Boolean);
 }
 
-const BORROWED = [];
+export const BORROWED = [];
 
-function borrowWidget(el, into) {
+export function borrowWidget(el, into) {
   BORROWED.push({ el, parent: el.parentNode, next: el.nextSibling });
   into.appendChild(el);
 }
 
 /** Puts borrowed widgets back where they came from, last borrowed first. */
-function returnWidgets() {
+export function returnWidgets() {
   while (BORROWED.length) {
     const { el, parent, next } = BORROWED.pop();
     if (!parent) continue;
@@ -300,14 +308,14 @@ function returnWidgets() {
   }
 }
 
-function ribGroup() {
+export function ribGroup() {
   const g = document.createElement('div');
   g.className = 'rgroup';
   return g;
 }
 
 /** Small controls fill columns of three. */
-function smallColumns(group, controls) {
+export function smallColumns(group, controls) {
   for (let i = 0; i < controls.length; i += SMALL_PER_COLUMN) {
     const col = document.createElement('div');
     col.className = 'rcol';
@@ -316,7 +324,7 @@ function smallColumns(group, controls) {
   }
 }
 
-function drawPdfGroups(rib, groups) {
+export function drawPdfGroups(rib, groups) {
   for (const ids of groups) {
     const g = ribGroup();
     for (const id of ids) {
@@ -335,7 +343,7 @@ function drawPdfGroups(rib, groups) {
 }
 
 /** A small button for a submenu: "▾" drops its items; disabled when none is usable. */
-function submenuButton(sub) {
+export function submenuButton(sub) {
   const b = ribFace(ICON_DOT, `${sub.sub} ▾`, false);
   b.classList.add('rbmore');
   b.disabled = !submenuUsable(sub);
@@ -347,7 +355,7 @@ function submenuButton(sub) {
 }
 
 /** A menu without a ribbon layout: its items as small buttons, a group per separated run. */
-function drawMenuAsButtons(rib, items) {
+export function drawMenuAsButtons(rib, items) {
   const runs = [[]];
   for (const it of items) {
     if (it === '-') runs.push([]);
@@ -362,17 +370,17 @@ function drawMenuAsButtons(rib, items) {
   }
 }
 
-function drawHwpRibbon(rib) {
-  if (typeof hwpToolbarSync === 'function') hwpToolbarSync();
+export function drawHwpRibbon(rib) {
+  services.hwpToolbarSync();
   const key = RIB.sel.hwp;
   const menu = (MODEL || []).find((m) => m.key === key);
   if (!menu) return;
   if (key === 'AI') drawPdfGroups(rib, RIB_PDF.find((t) => t.key === 'AI').groups);
-  else if (!(typeof hwpRibbonTab === 'function' && hwpRibbonTab(key, rib))) drawMenuAsButtons(rib, menu.items);
+  else if (!services.hwpRibbonTab(key, rib)) drawMenuAsButtons(rib, menu.items);
 }
 
 /** Redraws tabs, quick buttons and the selected tab's ribbon. */
-function renderRibbon() {
+export function renderRibbon() {
   const rib = $('ribbon');
   if (!rib) return;
   returnWidgets();
@@ -390,7 +398,7 @@ function renderRibbon() {
 }
 
 /** Enabled and check states of every ribbon and quick button. */
-function refreshRibbon() {
+export function refreshRibbon() {
   for (const b of document.querySelectorAll('#ribbon .rbtn[data-id], #qa .rbtn[data-id]')) {
     const it = ribItem(b.dataset.id);
     if (!it) continue;
@@ -399,22 +407,22 @@ function refreshRibbon() {
   }
 }
 
-function ribClosePop() {
+export function ribClosePop() {
   $('app').classList.remove('ribpop');
 }
 
 /** Folds or unfolds the ribbon (toggles without `force`); the choice is kept. */
-function toggleRibbonFold(force) {
+export function toggleRibbonFold(force) {
   const app = $('app');
   const fold = force === undefined ? !app.classList.contains('ribfold') : !!force;
   app.classList.toggle('ribfold', fold);
   app.classList.remove('ribpop');
   settingSet('tarvo-ribfold', fold ? '1' : '');
-  setTimeout(() => typeof applyFit === 'function' && applyFit(), 60);
+  setTimeout(() => services.applyFit(), 60);
 }
 
 /** --tabbar-h: the height of the title bar and the menu row together. */
-function ribPlace() {
+export function ribPlace() {
   const app = $('app');
   const bar = $('tabbar');
   const row = $('menurow');
@@ -423,9 +431,9 @@ function ribPlace() {
 }
 
 // A press on these leaves a popped-open ribbon open.
-const RIBBON_SAFE_TARGETS = '#ribbon, #tabbar, #menurow, .mpanel, .modal, #scrim';
+export const RIBBON_SAFE_TARGETS = '#ribbon, #tabbar, #menurow, .mpanel, .modal, #scrim';
 
-function wireRibbonControls() {
+export function wireRibbonControls() {
   $('styleToggle').addEventListener('click', () => setMenuStyle(isClassic() ? 'ribbon' : 'classic'));
   $('ribToggle').addEventListener('click', () => {
     const app = $('app');

@@ -1,69 +1,74 @@
-'use strict';
 // On every load the standard comment annotations move out of the file into the overlay as
 // editable comments; the next save or structural change writes them again. Everything else on
 // a page's annotation list stays in the file untouched: links, form widgets, popups of
 // annotations that stay, unknown types, reply threads, stamps of other editors, and annotations
 // carrying something the overlay cannot hold (see `keptNative`), so that rewriting never loses
 // what another editor wrote.
+import { PDFArray, PDFDict, PDFDocument, PDFHexString, PDFName, PDFNumber, PDFRef, PDFStream, PDFString } from 'pdf-lib';
+import { nextUid, state } from '../document/index.js';
+import { logCaught } from '../log.js';
+import { pageMap, unmapperOf } from '../pdf/geometry.js';
+import { HL_ALPHA, NOTE_COLOR, extentOf } from './comments-model.js';
 
-const IMPORT_TYPES = ['Highlight', 'Underline', 'StrikeOut', 'Ink', 'FreeText', 'Text', 'Square', 'Circle', 'Line', 'Stamp'];
+export const IMPORT_TYPES = ['Highlight', 'Underline', 'StrikeOut', 'Ink', 'FreeText', 'Text', 'Square', 'Circle', 'Line', 'Stamp'];
 
 // Annotation flag bits (PDF 32000-1, 12.5.3): the overlay writes Print alone.
-const ANNOT_FLAG_PRINT = 4;
+export const ANNOT_FLAG_PRINT = 4;
 
 // Comment records taken from the last loaded file.
-let lastImportCount = 0;
+export let lastImportCount = 0;
 
-const annotKey = (n) => PDFLib.PDFName.of(n);
+export const annotKey = (n) => PDFName.of(n);
 
-function lookupIn(dict, key, type) {
+export function lookupIn(dict, key, type) {
   try {
     const v = dict.lookup(annotKey(key));
     return type && !(v instanceof type) ? undefined : v;
-  } catch {
+  } catch (err) {
+    logCaught('annotation entry ' + key, err);
     return undefined;
   }
 }
 
-function numberIn(dict, key) {
-  const v = lookupIn(dict, key, PDFLib.PDFNumber);
+export function numberIn(dict, key) {
+  const v = lookupIn(dict, key, PDFNumber);
   return v ? v.asNumber() : undefined;
 }
 
 /** An array of numbers, or undefined when the entry is not an array; non-numbers become NaN. */
-function numbersIn(dict, key) {
-  const arr = lookupIn(dict, key, PDFLib.PDFArray);
+export function numbersIn(dict, key) {
+  const arr = lookupIn(dict, key, PDFArray);
   return arr ? numbersOf(arr) : undefined;
 }
 
-function numbersOf(arr) {
+export function numbersOf(arr) {
   const out = [];
   for (let k = 0; k < arr.size(); k++) {
     const v = arr.lookup(k);
-    out.push(v instanceof PDFLib.PDFNumber ? v.asNumber() : NaN);
+    out.push(v instanceof PDFNumber ? v.asNumber() : NaN);
   }
   return out;
 }
 
 /** A text string entry decoded, or "" when absent or unreadable. */
-function textIn(dict, key) {
+export function textIn(dict, key) {
   try {
     const v = dict.lookup(annotKey(key));
-    if (v instanceof PDFLib.PDFString || v instanceof PDFLib.PDFHexString) return v.decodeText();
-    if (v instanceof PDFLib.PDFName) return v.decodeText();
-  } catch {
-    /* unreadable text counts as empty */
+    if (v instanceof PDFString || v instanceof PDFHexString) return v.decodeText();
+    if (v instanceof PDFName) return v.decodeText();
+  } catch (err) {
+    logCaught('annotation text ' + key, err); // unreadable text counts as empty
   }
   return '';
 }
 
-function nameIn(dict, key) {
-  const v = lookupIn(dict, key, PDFLib.PDFName);
+export function nameIn(dict, key) {
+  const v = lookupIn(dict, key, PDFName);
   return v ? v.decodeText() : '';
 }
 
 /** "#rrggbb" of a colour array: grey, RGB or CMYK; undefined for any other length. */
-function hexOfRgb(c) {
+export function hexOfRgb(c) {
   if (!c) return undefined;
   let rgb;
   if (c.length === 1) rgb = [c[0], c[0], c[0]];
@@ -75,7 +80,7 @@ function hexOfRgb(c) {
 }
 
 /** The display-space extent {x, y, X, Y} of user-space points [u0, v0, u1, v1, …]. */
-function displayExtent(unmap, nums) {
+export function displayExtent(unmap, nums) {
   const pts = [];
   for (let k = 0; k + 1 < nums.length; k += 2) pts.push(unmap(nums[k], nums[k + 1]));
   const e = extentOf(pts);
@@ -83,7 +88,7 @@ function displayExtent(unmap, nums) {
 }
 
 /** The four corners of a user-space rectangle [l, b, r, t]. */
-function cornersOf([l, b, r, t]) {
+export function cornersOf([l, b, r, t]) {
   return [l, b, r, b, l, t, r, t];
 }
 
@@ -93,9 +98,9 @@ function cornersOf([l, b, r, t]) {
  * style or dash, a border effect, rich text, opacity on a kind the overlay draws opaque, line
  * endings other than an arrow at the end, or a callout. Such annotations stay in the file.
  */
-function keptNative(dict, subtype) {
+export function keptNative(dict, subtype) {
   if ((numberIn(dict, 'F') ?? 0) !== ANNOT_FLAG_PRINT) return true;
-  const ic = lookupIn(dict, 'IC', PDFLib.PDFArray);
+  const ic = lookupIn(dict, 'IC', PDFArray);
   if (ic && ic.size() > 0) return true;
   if (lookupIn(dict, 'RC') !== undefined) return true;
   if (hasBorderStyle(dict, subtype)) return true;
@@ -111,8 +116,8 @@ function keptNative(dict, subtype) {
 
 /** Dashes, a style other than solid, a cloudy border effect, rounded corners, or (for the
  *  kinds the overlay strokes) an invisible zero-width border. */
-function hasBorderStyle(dict, subtype) {
-  const bs = lookupIn(dict, 'BS', PDFLib.PDFDict);
+export function hasBorderStyle(dict, subtype) {
+  const bs = lookupIn(dict, 'BS', PDFDict);
   if (bs) {
     const s = nameIn(bs, 'S');
     if ((s && s !== 'S') || lookupIn(bs, 'D') !== undefined) return true;
@@ -121,27 +126,27 @@ function hasBorderStyle(dict, subtype) {
   const border = numbersIn(dict, 'Border');
   if (border && (border.length > 3 || border[0] || border[1])) return true;
   if (border && !bs && border[2] === 0 && ['Square', 'Circle', 'Line', 'Ink'].includes(subtype)) return true;
-  const be = lookupIn(dict, 'BE', PDFLib.PDFDict);
+  const be = lookupIn(dict, 'BE', PDFDict);
   return !!be && !!nameIn(be, 'S') && nameIn(be, 'S') !== 'S';
 }
 
 /** The overlay draws a plain line or one with an arrow at its end. */
-function lineEndsHeld(dict) {
-  const le = lookupIn(dict, 'LE', PDFLib.PDFArray);
+export function lineEndsHeld(dict) {
+  const le = lookupIn(dict, 'LE', PDFArray);
   if (!le) return true;
   const name = (k) => {
     const v = k < le.size() ? le.lookup(k) : undefined;
-    return v instanceof PDFLib.PDFName ? v.decodeText() : 'None';
+    return v instanceof PDFName ? v.decodeText() : 'None';
   };
   const end = name(1);
   return name(0) === 'None' && (end === 'None' || end.includes('Arrow'));
 }
 
 /** The records of one annotation (none when it cannot be converted). */
-function convertAnnot(dict, subtype, unmap, rect) {
+export function convertAnnot(dict, subtype, unmap, rect) {
   const color = hexOfRgb(numbersIn(dict, 'C'));
   const contents = textIn(dict, 'Contents');
-  const bs = lookupIn(dict, 'BS', PDFLib.PDFDict);
+  const bs = lookupIn(dict, 'BS', PDFDict);
   const W = bs ? numberIn(bs, 'W') : undefined;
   const ca = numberIn(dict, 'CA');
   const remark = contents ? { contents } : {};
@@ -165,12 +170,12 @@ function convertAnnot(dict, subtype, unmap, rect) {
       return [rec];
     }
     case 'Ink': {
-      const list = lookupIn(dict, 'InkList', PDFLib.PDFArray);
+      const list = lookupIn(dict, 'InkList', PDFArray);
       if (!list) return [];
       const out = [];
       for (let k = 0; k < list.size(); k++) {
         const path = list.lookup(k);
-        if (!(path instanceof PDFLib.PDFArray)) continue;
+        if (!(path instanceof PDFArray)) continue;
         const nums = numbersOf(path);
         const pts = [];
         for (let j = 0; j + 1 < nums.length; j += 2) pts.push(unmap(nums[j], nums[j + 1]));
@@ -204,9 +209,9 @@ function convertAnnot(dict, subtype, unmap, rect) {
     case 'Line': {
       const l = numbersIn(dict, 'L');
       if (!l || l.length < 4 || !l.slice(0, 4).every(Number.isFinite)) return [];
-      const le = lookupIn(dict, 'LE', PDFLib.PDFArray);
+      const le = lookupIn(dict, 'LE', PDFArray);
       const end = le && le.size() > 1 ? le.lookup(1) : undefined;
-      const arrow = end instanceof PDFLib.PDFName && end.decodeText().includes('Arrow');
+      const arrow = end instanceof PDFName && end.decodeText().includes('Arrow');
       const p1 = unmap(l[0], l[1]);
       const p2 = unmap(l[2], l[3]);
       return [{
@@ -225,25 +230,25 @@ function convertAnnot(dict, subtype, unmap, rect) {
 }
 
 /** The annotation's own texts, written back when it is saved again. */
-function metaOf(dict) {
+export function metaOf(dict) {
   return { T: textIn(dict, 'T'), NM: textIn(dict, 'NM'), Subj: textIn(dict, 'Subj'), CreationDate: textIn(dict, 'CreationDate') };
 }
 
 /** A key identifying an annotation entry: its reference, or the direct dictionary itself. */
-function entryKey(entry) {
-  return entry instanceof PDFLib.PDFRef ? entry.toString() : entry;
+export function entryKey(entry) {
+  return entry instanceof PDFRef ? entry.toString() : entry;
 }
 
 /** Annotations that answer another (IRT) and the ones answered: reply threads stay whole. */
-function replyThreadKeys(doc) {
+export function replyThreadKeys(doc) {
   const keys = new Set();
   for (const page of doc.getPages()) {
-    const annots = page.node.lookupMaybe(annotKey('Annots'), PDFLib.PDFArray);
+    const annots = page.node.lookupMaybe(annotKey('Annots'), PDFArray);
     if (!annots) continue;
     for (let k = 0; k < annots.size(); k++) {
       const entry = annots.get(k);
       const dict = doc.context.lookup(entry);
-      if (!(dict instanceof PDFLib.PDFDict)) continue;
+      if (!(dict instanceof PDFDict)) continue;
       const irt = dict.get(annotKey('IRT'));
       if (irt === undefined) continue;
       keys.add(entryKey(entry));
@@ -254,7 +259,7 @@ function replyThreadKeys(doc) {
 }
 
 /** Whether an annotation is one the overlay takes over, and its records. */
-function takeOver(dict, key, replies, unmap) {
+export function takeOver(dict, key, replies, unmap) {
   const subtype = nameIn(dict, 'Subtype');
   if (!IMPORT_TYPES.includes(subtype) || replies.has(key)) return [];
   if (subtype === 'Stamp' && dict.get(annotKey('TarvoLabel')) === undefined) return [];
@@ -268,12 +273,12 @@ function takeOver(dict, key, replies, unmap) {
  * Takes the comment annotations out of a parsed document: {byPage (page index → records
  * without ids), removed (references of the annotations and popups taken out)}.
  */
-function collectComments(doc) {
+export function collectComments(doc) {
   const replies = replyThreadKeys(doc);
   const byPage = {};
   const removed = [];
   doc.getPages().forEach((page, i) => {
-    const annots = page.node.lookupMaybe(annotKey('Annots'), PDFLib.PDFArray);
+    const annots = page.node.lookupMaybe(annotKey('Annots'), PDFArray);
     if (!annots) return;
     const unmap = unmapperOf(pageMap(page).map);
     const taken = new Set();
@@ -281,18 +286,18 @@ function collectComments(doc) {
     for (let k = 0; k < annots.size(); k++) {
       const entry = annots.get(k);
       const dict = doc.context.lookup(entry);
-      if (!(dict instanceof PDFLib.PDFDict)) continue;
+      if (!(dict instanceof PDFDict)) continue;
       const key = entryKey(entry);
       const recs = takeOver(dict, key, replies, unmap);
       if (!recs.length) continue;
       const meta = metaOf(dict);
       (byPage[i] = byPage[i] || []).push(...recs.map((r) => ({ ...r, meta })));
       taken.add(key);
-      if (entry instanceof PDFLib.PDFRef) removed.push(entry);
+      if (entry instanceof PDFRef) removed.push(entry);
       const popup = dict.get(annotKey('Popup'));
       if (popup !== undefined) {
         popups.add(entryKey(popup));
-        if (popup instanceof PDFLib.PDFRef) removed.push(popup);
+        if (popup instanceof PDFRef) removed.push(popup);
       }
     }
     if (!taken.size) return;
@@ -309,22 +314,22 @@ function collectComments(doc) {
 }
 
 /** References reachable from an object, following dictionaries, arrays and stream dictionaries. */
-function reachableRefs(context, roots) {
+export function reachableRefs(context, roots) {
   const seen = new Set();
   const stack = [...roots];
   while (stack.length) {
     const obj = stack.pop();
-    if (obj instanceof PDFLib.PDFRef) {
+    if (obj instanceof PDFRef) {
       const tag = obj.toString();
       if (seen.has(tag)) continue;
       seen.add(tag);
       const target = context.lookup(obj);
       if (target) stack.push(target);
-    } else if (obj instanceof PDFLib.PDFDict) {
+    } else if (obj instanceof PDFDict) {
       for (const [, v] of obj.entries()) stack.push(v);
-    } else if (obj instanceof PDFLib.PDFArray) {
+    } else if (obj instanceof PDFArray) {
       for (let k = 0; k < obj.size(); k++) stack.push(obj.get(k));
-    } else if (obj instanceof PDFLib.PDFStream) {
+    } else if (obj instanceof PDFStream) {
       stack.push(obj.dict);
     }
   }
@@ -336,7 +341,7 @@ function reachableRefs(context, roots) {
  * streams), so a comment deleted in the overlay does not live on unseen in the saved file and
  * repeated reloads do not pile up copies.
  */
-function dropOrphans(doc, removed) {
+export function dropOrphans(doc, removed) {
   if (!removed.length) return;
   const { context } = doc;
   const info = context.trailerInfo;
@@ -349,15 +354,16 @@ function dropOrphans(doc, removed) {
 
 /** Moves the file's comment annotations into `state.annos`; answers the bytes without them
  *  (the same bytes when nothing was taken or the file cannot be parsed). */
-async function importAnnots(bytes) {
+export async function importAnnots(bytes) {
   lastImportCount = 0;
   let doc;
   let found;
   try {
-    doc = await PDFLib.PDFDocument.load(bytes, { ignoreEncryption: true, updateMetadata: false });
+    doc = await PDFDocument.load(bytes, { ignoreEncryption: true, updateMetadata: false });
     found = collectComments(doc);
-  } catch {
-    return bytes; // the renderer reports the damage
+  } catch (err) {
+    logCaught('reading comments from the file', err); // the renderer reports the damage
+    return bytes;
   }
   const { byPage, removed } = found;
   const pages = Object.keys(byPage);
@@ -366,7 +372,7 @@ async function importAnnots(bytes) {
   const out = await doc.save();
   for (const i of pages) {
     const list = (state.annos[i] = state.annos[i] || []);
-    for (const rec of byPage[i]) list.push({ id: uid++, ...rec });
+    for (const rec of byPage[i]) list.push({ id: nextUid(), ...rec });
     lastImportCount += byPage[i].length;
   }
   return out;

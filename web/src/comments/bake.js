@@ -1,47 +1,52 @@
-'use strict';
 // Comments reach the PDF only here: as standard annotations, each with its own appearance
 // stream, or drawn into the page content ("flatten"). Every comment is written in displayed-page
 // coordinates under one transformation per page (the page mapping as a `cm` matrix), so rotated
 // and cropped pages need no special cases.
+import { PDFArray, PDFBool, PDFDocument, PDFHexString, PDFName, PDFString } from 'pdf-lib';
+import { state } from '../document/index.js';
+import { affineOf, pageMap } from '../pdf/geometry.js';
+import { pdfDate } from '../pdf/pdfwrite.js';
+import { docFonts } from '../ui/index.js';
+import { HL_ALPHA, NOTE_SIZE, SHAPE_W, extentOf, markLine, segPoints, shapeSegs } from './comments-model.js';
 
 /** A number for a content stream: rounded to 3 decimals, shortest form. */
-function nfmt(v) {
+export function nfmt(v) {
   const r = Math.round(Number(v) * 1000) / 1000;
   return String(r === 0 ? 0 : r);
 }
 
 /** "#rrggbb" as three components 0–1. */
-function rgbOf(hex) {
+export function rgbOf(hex) {
   const s = String(hex || '').replace(/^#/, '');
   return [0, 2, 4].map((k) => (parseInt(s.slice(k, k + 2), 16) || 0) / 255);
 }
 
 /** The colour components as content-stream numbers. */
-function colorOps(hex) {
+export function colorOps(hex) {
   return rgbOf(hex).map(nfmt).join(' ');
 }
 
 /** A PDF text string: UTF-16BE hexadecimal with a byte-order mark. */
-function pdfText(s) {
-  return PDFLib.PDFHexString.fromText(String(s ?? ''));
+export function pdfText(s) {
+  return PDFHexString.fromText(String(s ?? ''));
 }
 
 /** A line of text the fonts can encode: tabs become spaces, other control characters go. */
-function writableLine(s) {
+export function writableLine(s) {
   return String(s ?? '').replace(/\t/g, '    ').replace(/[\u0000-\u001f\u007f]/g, '');
 }
 
-function textLines(text) {
+export function textLines(text) {
   return String(text ?? '').split(/\r\n|\r|\n/).map(writableLine);
 }
 
 /** The page mapping as content-stream operands of `cm`. */
-function cmOf(pm) {
+export function cmOf(pm) {
   return affineOf(pm.map).map(nfmt).join(' ') + ' cm';
 }
 
 /** [left, bottom, right, top] in user space of a display-space box. */
-function userRect(map, box) {
+export function userRect(map, box) {
   const pts = [map(box.x0, box.y0), map(box.x1, box.y0), map(box.x0, box.y1), map(box.x1, box.y1)];
   const xs = pts.map((p) => p.x);
   const ys = pts.map((p) => p.y);
@@ -49,12 +54,12 @@ function userRect(map, box) {
 }
 
 /** The widest line of a text at a size in a font. */
-function widestLine(text, size, font) {
+export function widestLine(text, size, font) {
   return Math.max(0, ...textLines(text).map((ln) => font.widthOfTextAtSize(ln, size)));
 }
 
 /** A comment's bounding box in display space {x0, y0, x1, y1}. */
-function annoBox(a, font) {
+export function annoBox(a, font) {
   if (a.type === 'highlight') {
     return extentOf(a.rects.flatMap((r) => [{ x: r.x, y: r.y }, { x: r.x + r.w, y: r.y + r.h }]));
   }
@@ -70,21 +75,21 @@ function annoBox(a, font) {
 }
 
 /** Content operators of `shapeSegs` segments. */
-function segOps(segs) {
+export function segOps(segs) {
   return segs.map((s) => (s[0] === 'h' ? 'h' : s.slice(1).map(nfmt).join(' ') + ' ' + s[0])).join(' ');
 }
 
 /** A polyline through points as path operators. */
-function polyOps(pts) {
+export function polyOps(pts) {
   return pts.map((p, k) => `${nfmt(p.x)} ${nfmt(p.y)} ${k ? 'l' : 'm'}`).join(' ');
 }
 
-function rectOps(r) {
+export function rectOps(r) {
   return `${nfmt(r.x)} ${nfmt(r.y)} ${nfmt(r.w)} ${nfmt(r.h)} re`;
 }
 
 /** Underline or strike-out lines across each rectangle. */
-function markOps(a) {
+export function markOps(a) {
   return colorOps(a.color) + ' RG ' + a.rects.map((r) => {
     const { t, ly } = markLine(r, a.mark);
     return `${nfmt(t)} w ${nfmt(r.x)} ${nfmt(ly)} m ${nfmt(r.x + r.w)} ${nfmt(ly)} l S`;
@@ -92,7 +97,7 @@ function markOps(a) {
 }
 
 /** The three white lines of a note icon over its filled square. */
-function noteOps(a) {
+export function noteOps(a) {
   const lines = [5, 9, 13].map((k) => `${nfmt(a.x + 5)} ${nfmt(a.y + k + 1)} m ${nfmt(a.x + 15)} ${nfmt(a.y + k + 1)} l`);
   return `${colorOps(a.color)} rg 0.3 0.3 0.3 RG 0.8 w ${nfmt(a.x + 1)} ${nfmt(a.y + 1)} 18 18 re B 1 1 1 RG 1.2 w `
     + lines.join(' ') + ' S';
@@ -100,15 +105,15 @@ function noteOps(a) {
 
 /** One text line shown upright on the displayed page: the text matrix is flipped because
  *  display space runs downwards. */
-function showText(font, x, y, line) {
+export function showText(font, x, y, line) {
   return `1 0 0 -1 ${nfmt(x)} ${nfmt(y)} Tm ${font.encodeText(line).toString()} Tj`;
 }
 
-function stampLabelSize(a) {
+export function stampLabelSize(a) {
   return Math.min(a.h * 0.5, 18);
 }
 
-function stampOps(a, font, name) {
+export function stampOps(a, font, name) {
   const ts = stampLabelSize(a);
   const label = writableLine(a.label);
   const tw = font.widthOfTextAtSize(label, ts);
@@ -117,21 +122,21 @@ function stampOps(a, font, name) {
     + showText(font, a.x + a.w / 2 - tw / 2, a.y + a.h / 2 + 0.35 * ts, label) + ' ET';
 }
 
-function strokeOps(a) {
+export function strokeOps(a) {
   return `${colorOps(a.color)} RG ${nfmt(a.width)} w 1 J 1 j ${polyOps(a.pts)} S`;
 }
 
-function shapeOps(a) {
+export function shapeOps(a) {
   return `${colorOps(a.color)} RG ${nfmt(a.width || SHAPE_W)} w 1 J 1 j ${segOps(shapeSegs(a))} S`;
 }
 
-const PN = (n) => PDFLib.PDFName.of(n);
+export const PN = (n) => PDFName.of(n);
 
 /**
  * What a comment becomes as an annotation: {subtype, entries (in order), ops, alpha, font}; or
  * null for the types with no annotation form (picture, edited text, redaction mark).
  */
-function annotPlan(doc, pm, a, fonts) {
+export function annotPlan(doc, pm, a, fonts) {
   const ctx = doc.context;
   const quads = () => ctx.obj(a.rects.flatMap((r) => [
     pm.map(r.x, r.y), pm.map(r.x + r.w, r.y), pm.map(r.x, r.y + r.h), pm.map(r.x + r.w, r.y + r.h),
@@ -173,13 +178,13 @@ function annotPlan(doc, pm, a, fonts) {
       const shown = textLines(a.text).map((ln, k) => showText(fonts.reg, a.x + 2, a.y + a.size * (0.82 + 1.15 * k), ln));
       return {
         subtype: 'FreeText', font: ['Helv', fonts.reg],
-        entries: [['DA', PDFLib.PDFString.of(`/Helv ${nfmt(a.size)} Tf ${cs} rg`)], ['Contents', pdfText(a.text)]],
+        entries: [['DA', PDFString.of(`/Helv ${nfmt(a.size)} Tf ${cs} rg`)], ['Contents', pdfText(a.text)]],
         ops: `BT /Helv ${nfmt(a.size)} Tf ${cs} rg ${shown.join(' ')} ET`,
       };
     }
     case 'note':
       return {
-        subtype: 'Text', entries: [['Name', PN('Comment')], ['Open', PDFLib.PDFBool.False], ['Contents', pdfText(a.text)]],
+        subtype: 'Text', entries: [['Name', PN('Comment')], ['Open', PDFBool.False], ['Contents', pdfText(a.text)]],
         ops: noteOps(a),
       };
     case 'stamp':
@@ -194,18 +199,18 @@ function annotPlan(doc, pm, a, fonts) {
 }
 
 /** The opacity and blending of highlights and markers. */
-function alphaState(ctx, alpha) {
+export function alphaState(ctx, alpha) {
   return ctx.obj({ Type: 'ExtGState', CA: alpha, ca: alpha, BM: 'Multiply' });
 }
 
 /** The annotation's name: kept from the file it came from, else a new one of the workbench. */
-function annotName(a) {
+export function annotName(a) {
   const meta = a.meta || {};
   return meta.NM || `tarvo-${Date.now().toString(36)}-${a.id}`;
 }
 
 /** Writes a comment as an annotation of the page; false for types without an annotation form. */
-function writeAnnot(doc, page, pm, a, fonts) {
+export function writeAnnot(doc, page, pm, a, fonts) {
   const desc = annotPlan(doc, pm, a, fonts);
   if (!desc) return false;
   const ctx = doc.context;
@@ -229,14 +234,14 @@ function writeAnnot(doc, page, pm, a, fonts) {
   put('Rect', rect);
   put('F', 4);
   put('C', rgbOf(a.color));
-  put('M', PDFLib.PDFString.of(now));
+  put('M', PDFString.of(now));
   put('NM', pdfText(annotName(a)));
   for (const [key, value] of desc.entries) put(key, value);
   put('AP', ctx.obj({ N: ctx.register(ap) }));
   const author = meta.T || state.author || '';
   if (author) put('T', pdfText(author));
   if (meta.Subj) put('Subj', pdfText(meta.Subj));
-  put('CreationDate', PDFLib.PDFString.of(meta.CreationDate || now));
+  put('CreationDate', PDFString.of(meta.CreationDate || now));
   if (a.contents && !['FreeText', 'Text', 'Stamp'].includes(desc.subtype)) put('Contents', pdfText(a.contents));
 
   addToAnnots(doc, page, ctx.register(dict));
@@ -244,14 +249,14 @@ function writeAnnot(doc, page, pm, a, fonts) {
 }
 
 /** Appends an annotation to the page's Annots without touching its content streams. */
-function addToAnnots(doc, page, ref) {
-  const annots = page.node.lookupMaybe(PN('Annots'), PDFLib.PDFArray);
+export function addToAnnots(doc, page, ref) {
+  const annots = page.node.lookupMaybe(PN('Annots'), PDFArray);
   if (annots) annots.push(ref);
   else page.node.set(PN('Annots'), doc.context.obj([ref]));
 }
 
 /** Bytes of a picture comment's data URL, with whether it is a JPEG. */
-function dataUrlBytes(url) {
+export function dataUrlBytes(url) {
   const m = /^data:([^;,]*)(;base64)?,(.*)$/s.exec(String(url || ''));
   if (!m) throw new Error('unreadable picture');
   const bin = m[2] ? atob(m[3]) : decodeURIComponent(m[3]);
@@ -264,7 +269,7 @@ function dataUrlBytes(url) {
  * Draws comments into the page content, in display space under the page mapping; the old
  * content is wrapped in q … Q first so a state it leaves behind cannot move the new drawing.
  */
-async function drawIntoPage(doc, page, pm, list, fonts) {
+export async function drawIntoPage(doc, page, pm, list, fonts) {
   const ctx = doc.context;
   const res = {
     font: (font) => page.node.newFontDictionary('F', font.ref),
@@ -282,7 +287,7 @@ async function drawIntoPage(doc, page, pm, list, fonts) {
 }
 
 /** The content operators that draw one comment into the page. */
-async function flatOps(doc, page, a, fonts, res) {
+export async function flatOps(doc, page, a, fonts, res) {
   const cs = colorOps(a.color);
   switch (a.type) {
     case 'edit': {
@@ -320,7 +325,7 @@ async function flatOps(doc, page, a, fonts, res) {
 
 /** The fonts of one bake: regular for text boxes and edited text, bold for stamp labels;
  *  nothing is embedded when no comment writes text. */
-async function bakeFonts(doc) {
+export async function bakeFonts(doc) {
   const reg = [];
   const bold = [];
   for (const list of Object.values(state.annos)) {
@@ -335,8 +340,8 @@ async function bakeFonts(doc) {
 
 /** The bytes with every comment of `state.annos` written as annotations, or drawn into the
  *  pages when flattening. Redaction marks are neither: applying them is a separate step. */
-async function bake(bytes, flatten = true) {
-  const doc = await PDFLib.PDFDocument.load(bytes, { ignoreEncryption: true });
+export async function bake(bytes, flatten = true) {
+  const doc = await PDFDocument.load(bytes, { ignoreEncryption: true });
   const pages = doc.getPages();
   const fonts = await bakeFonts(doc);
   for (const key of Object.keys(state.annos)) {

@@ -1,35 +1,40 @@
-'use strict';
 // The comments panel of the rail, the note dialog and the comment author setting. Texts and
 // author names from files are shown as text, never as markup.
+import { field, findAnno, pushHistory, state } from '../document/index.js';
+import { revealAt } from '../stage/index.js';
+import { $, closeModal, modalBox, settingSet, showModal, toast } from '../ui/index.js';
+import { ANNO_LABEL, annoKind, annoText, annoTop } from './comments-model.js';
+import { removeAnno, renderOverlay, selectAnno } from './overlay.js';
+import { setTool } from './tools.js';
 
 // Requests to refresh the panel within this time are merged into one rebuild.
-const PANEL_REFRESH_MS = 60;
+export const PANEL_REFRESH_MS = 60;
 // Longer comment texts are cut in the panel.
-const PANEL_TEXT_MAX = 90;
+export const PANEL_TEXT_MAX = 90;
 // A comment chosen in the panel is brought to this fraction of the stage height.
-const REVEAL_FRAC = 0.3;
+export const REVEAL_FRAC = 0.3;
 
-let commentsTimer = 0;
+export let commentsTimer = 0;
 
-function refreshComments() {
+export function refreshComments() {
   clearTimeout(commentsTimer);
   commentsTimer = setTimeout(drawComments, PANEL_REFRESH_MS);
 }
 
 /** The comments the panel lists, by page in ascending order: every one but signatures. */
-function listedComments() {
+export function listedComments() {
   return Object.keys(state.annos).map(Number).filter((i) => !Number.isNaN(i)).sort((p, q) => p - q)
     .map((i) => ({ i, list: (state.annos[i] || []).filter((a) => annoKind(a) !== 'signature') }))
     .filter((g) => g.list.length);
 }
 
-function cutText(text) {
+export function cutText(text) {
   const s = String(text || '');
   return s.length > PANEL_TEXT_MAX ? s.slice(0, PANEL_TEXT_MAX) + '…' : s;
 }
 
 /** The rail tab's count, and the list itself while the rail shows it. */
-function drawComments() {
+export function drawComments() {
   const groups = listedComments();
   const count = groups.reduce((n, g) => n + g.list.length, 0);
   const tab = $('tabComments');
@@ -54,7 +59,7 @@ function drawComments() {
   host.replaceChildren(...nodes);
 }
 
-function commentRow(i, a) {
+export function commentRow(i, a) {
   const row = document.createElement('div');
   row.className = 'crow';
   row.classList.toggle('sel', a.id === state.selAnno);
@@ -86,7 +91,7 @@ function commentRow(i, a) {
   });
   row.appendChild(del);
   row.addEventListener('click', () => {
-    if (typeof revealAt === 'function') revealAt(i, annoTop(a), REVEAL_FRAC);
+    revealAt(i, annoTop(a), REVEAL_FRAC);
     setTool('select');
     selectAnno(a.id);
   });
@@ -98,7 +103,7 @@ function commentRow(i, a) {
 }
 
 /** The note dialog: `done(text)` runs on OK (also Ctrl/Cmd+Enter); Cancel runs nothing. */
-function editNote(a, done) {
+export function editNote(a, done) {
   const dlg = modalBox('<h3>Note</h3><p class="lead nby notr" hidden></p>'
     + '<textarea rows="6" placeholder="Type a comment"></textarea>'
     + '<div class="acts"><button type="button" data-act="cancel">Cancel</button>'
@@ -130,7 +135,7 @@ function editNote(a, done) {
 }
 
 /** A note's text edited in the dialog: one undo step; a blank text deletes the note. */
-function editNoteText(i, a) {
+export function editNoteText(i, a) {
   editNote(a, (text) => {
     const live = findAnno(a.id);
     if (!live) return;
@@ -145,7 +150,7 @@ function editNoteText(i, a) {
 }
 
 /** Double-click on a comment in the panel or on a drawing: its text or remark in the dialog. */
-function editComment(i, a) {
+export function editComment(i, a) {
   if (a.type === 'text') {
     toast('Double-click the text on the page to edit it');
     return;
@@ -166,7 +171,7 @@ function editComment(i, a) {
 }
 
 /** The comment author setting, kept in this browser's storage. */
-function openAuthor() {
+export function openAuthor() {
   const dlg = modalBox('<h3>Comment author</h3>'
     + '<p class="lead">Shown as the author of comments you add (Acrobat displays it). Kept in this browser only.</p>'
     + field('Name', 'auName', state.author || '')

@@ -1,25 +1,24 @@
-'use strict';
 // Comment records: the constants, kinds and the geometry of marks and shapes that the overlay
 // (drawing on screen) and the PDF writer (appearance streams, flattening) share, so a comment
 // looks the same in the workbench and in the saved file. Everything here is in displayed-page
 // points (origin top-left, y down) and free of the DOM.
 
 // Highlights and markers let the text beneath show through at this opacity.
-const HL_ALPHA = 0.4;
+export const HL_ALPHA = 0.4;
 // A marker stroke is about as wide as a line of body text.
-const MARKER_W = 14;
+export const MARKER_W = 14;
 // A sticky note is a square of this many points.
-const NOTE_SIZE = 20;
+export const NOTE_SIZE = 20;
 // Control-point factor of a quarter ellipse drawn as one cubic Bézier arc.
-const KAPPA = 0.5523;
+export const KAPPA = 0.5523;
 // A new sticky note's colour, and the size of a new text box.
-const NOTE_COLOR = '#ffd84d';
-const TEXT_BOX_SIZE = 16;
+export const NOTE_COLOR = '#ffd84d';
+export const TEXT_BOX_SIZE = 16;
 // Drawing width of a shape that carries none.
-const SHAPE_W = 2;
+export const SHAPE_W = 2;
 
 // Labels of the comment kinds, shown in the comments panel.
-const ANNO_LABEL = {
+export const ANNO_LABEL = {
   edit: 'Edited text', redact: 'Redaction mark', highlight: 'Highlight', underline: 'Underline',
   strike: 'Strikeout', stroke: 'Drawing', marker: 'Marker', text: 'Text box', note: 'Note',
   stamp: 'Stamp', image: 'Picture', rect: 'Rectangle', ellipse: 'Ellipse', line: 'Line', arrow: 'Arrow',
@@ -27,7 +26,7 @@ const ANNO_LABEL = {
 };
 
 /** The kind of a comment: its mark, shape kind, "marker", "signature" or its type. */
-function annoKind(a) {
+export function annoKind(a) {
   if (a.type === 'highlight') return a.mark || 'highlight';
   if (a.type === 'shape') return a.kind;
   if (a.type === 'stroke' && a.alpha != null) return 'marker';
@@ -36,14 +35,14 @@ function annoKind(a) {
 }
 
 /** The text a comment shows in the panel: its own text, a stamp's label, else its remark. */
-function annoText(a) {
+export function annoText(a) {
   if (a.type === 'text' || a.type === 'note' || a.type === 'edit') return a.text || '';
   if (a.type === 'stamp') return a.label || '';
   return a.contents || '';
 }
 
 /** The topmost point of a comment in display space, used to bring it into view. */
-function annoTop(a) {
+export function annoTop(a) {
   if (a.type === 'highlight') return a.rects && a.rects.length ? a.rects[0].y : 0;
   if (a.type === 'stroke') return a.pts && a.pts.length ? a.pts[0].y : 0;
   if (a.type === 'shape') return Math.min(a.y1, a.y2);
@@ -51,12 +50,12 @@ function annoTop(a) {
 }
 
 /** Whether a comment is a box element on the overlay (rather than drawn in the ink layer). */
-function isBoxAnno(a) {
+export function isBoxAnno(a) {
   return a.type !== 'stroke' && a.type !== 'highlight' && a.type !== 'shape';
 }
 
 /** The line of an underline or strike-out across rectangle r: thickness t at height ly. */
-function markLine(r, mark) {
+export function markLine(r, mark) {
   const t = Math.max(0.6, r.h / 14);
   const ly = mark === 'strike' ? r.y + 0.55 * r.h : r.y + r.h - 1.2 * t;
   return { t, ly };
@@ -67,7 +66,7 @@ function markLine(r, mark) {
  * A rectangle and an ellipse fill the box spanned by the two ends; an arrow adds an open head
  * at its second end.
  */
-function shapeSegs(a) {
+export function shapeSegs(a) {
   const x0 = Math.min(a.x1, a.x2);
   const x1 = Math.max(a.x1, a.x2);
   const y0 = Math.min(a.y1, a.y2);
@@ -80,7 +79,7 @@ function shapeSegs(a) {
 }
 
 /** Four arcs from the right-hand point through the bottom, left and top points. */
-function ellipseSegs(cx, cy, rx, ry) {
+export function ellipseSegs(cx, cy, rx, ry) {
   const kx = rx * KAPPA;
   const ky = ry * KAPPA;
   return [
@@ -94,7 +93,7 @@ function ellipseSegs(cx, cy, rx, ry) {
 }
 
 /** An open arrow head: barb – tip – barb, the barbs at ± 0.85 π from the line's direction. */
-function arrowHead(a) {
+export function arrowHead(a) {
   const len = Math.max(7, 3.5 * (a.width || SHAPE_W));
   const ang = Math.atan2(a.y2 - a.y1, a.x2 - a.x1);
   const barb = (turn) => [a.x2 + len * Math.cos(ang + turn), a.y2 + len * Math.sin(ang + turn)];
@@ -104,14 +103,14 @@ function arrowHead(a) {
 }
 
 /** Every coordinate pair of a path (control points included). */
-function segPoints(segs) {
+export function segPoints(segs) {
   const pts = [];
   for (const s of segs) for (let k = 1; k + 1 < s.length; k += 2) pts.push({ x: s[k], y: s[k + 1] });
   return pts;
 }
 
 /** The extent {x0, y0, x1, y1} of points, grown by `grow` on every side. */
-function extentOf(pts, grow = 0) {
+export function extentOf(pts, grow = 0) {
   let x0 = Infinity;
   let y0 = Infinity;
   let x1 = -Infinity;
@@ -130,7 +129,7 @@ function extentOf(pts, grow = 0) {
  * the larger magnitude, each keeping its sign, zero counting as positive), or a line snapped to
  * the nearest multiple of 45° with its length kept.
  */
-function constrainEnd(kind, x1, y1, x2, y2) {
+export function constrainEnd(kind, x1, y1, x2, y2) {
   const dx = x2 - x1;
   const dy = y2 - y1;
   if (kind === 'rect' || kind === 'ellipse') {
@@ -143,7 +142,7 @@ function constrainEnd(kind, x1, y1, x2, y2) {
 }
 
 /** Moves a drawn comment (stroke points or shape ends) by (dx, dy), unclamped. */
-function shiftDrawn(a, dx, dy) {
+export function shiftDrawn(a, dx, dy) {
   if (a.type === 'stroke') {
     for (const p of a.pts) {
       p.x += dx;

@@ -1,15 +1,20 @@
-'use strict';
 // Edit text: a line of the page is covered by a box in its background colour and typed anew in
 // its ink colour. The original text stays in the file underneath (only redaction removes it).
+import { findAnno, nextUid, pushHistory, state } from '../document/index.js';
+import { logCaught } from '../log.js';
+import { pageLayout, pageOf } from '../stage/index.js';
+import { toast } from '../ui/index.js';
+import { addAnno, boxBody, evToPt, placeCaret, renderOverlay, selectAnno, trackPointer } from './overlay.js';
+import { setTool } from './tools.js';
 
 // Pixels whose luminance differs from the background's by more than this are ink.
-const INK_CONTRAST = 60;
+export const INK_CONTRAST = 60;
 
-function luminance(r, g, b) {
+export function luminance(r, g, b) {
   return 0.3 * r + 0.59 * g + 0.11 * b;
 }
 
-function hexOfBytes(r, g, b) {
+export function hexOfBytes(r, g, b) {
   return '#' + [r, g, b].map((v) => Math.round(v).toString(16).padStart(2, '0')).join('');
 }
 
@@ -19,7 +24,7 @@ function hexOfBytes(r, g, b) {
  * the average of the fifth of the inside pixels that differ most from it ("#000000" when none
  * differs by more than INK_CONTRAST).
  */
-function colorsFromPixels(strips, inside) {
+export function colorsFromPixels(strips, inside) {
   const counts = new Map();
   let best = null;
   for (const data of strips) {
@@ -48,7 +53,7 @@ function colorsFromPixels(strips, inside) {
 }
 
 /** The four strips around a box, 2 points thick, and the box itself, in points. */
-function sampleAreas(x, y, w, h) {
+export function sampleAreas(x, y, w, h) {
   return {
     strips: [
       { x: x - 3, y: y - 3, w: w + 6, h: 2 },
@@ -61,7 +66,7 @@ function sampleAreas(x, y, w, h) {
 }
 
 /** Colours of a box on a page from its rendered canvas; unreadable pixels count as white. */
-function sampleColors(rec, x, y, w, h) {
+export function sampleColors(rec, x, y, w, h) {
   try {
     const canvas = rec.canvas;
     const k = canvas.width / rec.w1;
@@ -80,18 +85,19 @@ function sampleColors(rec, x, y, w, h) {
     };
     const areas = sampleAreas(x, y, w, h);
     return colorsFromPixels(areas.strips.map(read), read(areas.inside));
-  } catch {
+  } catch (err) {
+    logCaught('sampling the colours of a line', err); // unreadable pixels count as white
     return { bg: '#ffffff', ink: '#000000' };
   }
 }
 
 /** The line of a layout under a point, with a little slack around it. */
-function lineAt(lines, p) {
+export function lineAt(lines, p) {
   return lines.find((l) => p.y >= l.top - 2 && p.y <= l.base + 0.3 * l.size && p.x >= l.x0 - 4 && p.x <= l.x1 + 4) || null;
 }
 
 /** The edited-text record covering a line: box, size to one decimal and the line's text. */
-function editRecordOf(line, colors) {
+export function editRecordOf(line, colors) {
   return {
     type: 'edit',
     x: line.x0 - 1, y: line.top - 1, w: line.x1 - line.x0 + 2, h: 1.18 * line.size + 2,
@@ -102,7 +108,7 @@ function editRecordOf(line, colors) {
 
 /** Edit text on page i at the pointer: covers the clicked line and starts typing once the
  *  pointer is released. */
-async function startEditText(e, rec, i) {
+export async function startEditText(e, rec, i) {
   const p = evToPt(e, rec);
   let released = false;
   let whenReleased = null;
@@ -113,7 +119,8 @@ async function startEditText(e, rec, i) {
   let layout;
   try {
     layout = await pageLayout(await pageOf(rec, i));
-  } catch {
+  } catch (err) {
+    logCaught('text layout of page ' + (i + 1), err);
     layout = { lines: [] };
   }
   if (state.pages[i] !== rec) return;
@@ -127,7 +134,7 @@ async function startEditText(e, rec, i) {
   draft.bg = colors.bg;
   draft.color = colors.ink;
   pushHistory();
-  const a = addAnno(i, { id: uid++, ...draft });
+  const a = addAnno(i, { id: nextUid(), ...draft });
   setTool('select');
   selectAnno(a.id);
   const begin = () => beginEdit(i, a.id);
@@ -136,7 +143,7 @@ async function startEditText(e, rec, i) {
 }
 
 /** Types into an edited-text box, all of it selected; Enter ends, line breaks become spaces. */
-function beginEdit(i, id) {
+export function beginEdit(i, id) {
   const shown = boxBody(i, id);
   if (!shown) return;
   const { el, body } = shown;

@@ -1,50 +1,54 @@
-'use strict';
 // The comment overlay of every page: strokes, highlights and shapes drawn in the page's SVG ink
 // layer, the other comments as boxes; selecting, moving, resizing and deleting them. Records
 // are in displayed-page points, so drawing multiplies by the zoom and the pointer divides by it.
+import { dropHistory, findAnno, pushHistory, state } from '../document/index.js';
+import { SVG_NS, toast } from '../ui/index.js';
+import { editComment, editNoteText, refreshComments } from './comment-panel.js';
+import { HL_ALPHA, NOTE_SIZE, SHAPE_W, extentOf, isBoxAnno, markLine, segPoints, shapeSegs, shiftDrawn } from './comments-model.js';
+import { beginEdit } from './edit-text.js';
 
 // Strokes and shapes are easy to hit: the invisible hit path is at least this wide (pixels).
-const HIT_MIN_PX = 10;
+export const HIT_MIN_PX = 10;
 // A stroke or shape starts moving once the pointer has travelled this far (points).
-const DRAG_START_PT = 2;
+export const DRAG_START_PT = 2;
 // Bounds of a text box's size when resized, and the smallest box a resize leaves.
-const TEXT_SIZE_MIN = 6;
-const TEXT_SIZE_MAX = 240;
-const BOX_MIN_W = 24;
-const BOX_MIN_H = 16;
+export const TEXT_SIZE_MIN = 6;
+export const TEXT_SIZE_MAX = 240;
+export const BOX_MIN_W = 24;
+export const BOX_MIN_H = 16;
 
-function pageAnnos(i) {
+export function pageAnnos(i) {
   return state.annos[i] || [];
 }
 
 /** The list of page i's comments, created when it has none. */
-function pageAnnoList(i) {
+export function pageAnnoList(i) {
   if (!Array.isArray(state.annos[i])) state.annos[i] = [];
   return state.annos[i];
 }
 
-function svgEl(tag, attrs) {
+export function svgEl(tag, attrs) {
   const el = document.createElementNS(SVG_NS, tag);
   for (const [k, v] of Object.entries(attrs)) if (v !== undefined && v !== null) el.setAttribute(k, String(v));
   return el;
 }
 
 /** A pointer event as a point of the page: points from the overlay's top-left corner. */
-function evToPt(e, rec) {
+export function evToPt(e, rec) {
   const r = rec.overlay.getBoundingClientRect();
   return { x: (e.clientX - r.left) / state.scale, y: (e.clientY - r.top) / state.scale };
 }
 
 /** Ends typing in a comment box: presses on comments prevent the default focus change, so the
  *  box being typed in would otherwise keep the focus. */
-function endTyping() {
+export function endTyping() {
   const el = document.activeElement;
   if (el && el.isContentEditable && el.closest && el.closest('.overlay')) el.blur();
 }
 
 /** Follows the pointer until it is released or cancelled: on window, so re-drawn elements
  *  under the pointer do not end the gesture. */
-function trackPointer(e, onMove, onUp) {
+export function trackPointer(e, onMove, onUp) {
   const move = (ev) => {
     if (ev.pointerId === e.pointerId && onMove) onMove(ev);
   };
@@ -61,7 +65,7 @@ function trackPointer(e, onMove, onUp) {
 }
 
 /** The ink layer's two groups: the drawn comments and the live drawing of a gesture. */
-function inkGroups(rec) {
+export function inkGroups(rec) {
   let marks = rec.ink.querySelector('g.marks');
   let live = rec.ink.querySelector('g.live');
   if (!marks) {
@@ -72,16 +76,16 @@ function inkGroups(rec) {
   return { marks, live };
 }
 
-function pathOfPoints(pts, s) {
+export function pathOfPoints(pts, s) {
   return pts.map((p, k) => `${k ? 'L' : 'M'}${p.x * s} ${p.y * s}`).join(' ');
 }
 
-function pathOfSegs(segs, s) {
+export function pathOfSegs(segs, s) {
   return segs.map((g) => (g[0] === 'h' ? 'Z' : g[0].toUpperCase() + g.slice(1).map((v) => v * s).join(' '))).join(' ');
 }
 
 /** The SVG nodes that draw one comment at scale s (without hit targets). */
-function markNodes(a, s, selected) {
+export function markNodes(a, s, selected) {
   const nodes = [];
   if (a.type === 'stroke') {
     const marker = a.alpha != null;
@@ -124,7 +128,7 @@ function markNodes(a, s, selected) {
 }
 
 /** Invisible targets along a stroke or shape, or over each highlight rectangle. */
-function hitNodes(a, s) {
+export function hitNodes(a, s) {
   const attrs = { class: 'anno hit', 'data-id': a.id };
   if (a.type === 'highlight') {
     return a.rects.map((r) => svgEl('rect', { ...attrs, x: r.x * s, y: r.y * s, width: r.w * s, height: r.h * s }));
@@ -135,7 +139,7 @@ function hitNodes(a, s) {
 }
 
 /** Redraws page i's ink layer from its records. Hit targets take the pointer only under Select. */
-function renderInk(i) {
+export function renderInk(i) {
   const rec = state.pages[i];
   if (!rec || !rec.ink) return;
   const s = state.scale;
@@ -156,7 +160,7 @@ function renderInk(i) {
 }
 
 /** A press on a stroke, shape or highlight selects it; strokes and shapes can then be dragged. */
-function wireHit(el, i, a) {
+export function wireHit(el, i, a) {
   el.addEventListener('pointerdown', (e) => {
     if (e.button !== 0 || state.tool !== 'select') return;
     e.stopPropagation();
@@ -192,7 +196,7 @@ function wireHit(el, i, a) {
 }
 
 /** Page i's comment boxes, rebuilt from the records; a box being typed in is kept as it is. */
-function renderBoxes(i) {
+export function renderBoxes(i) {
   const rec = state.pages[i];
   if (!rec || !rec.overlay) return;
   const kept = new Map();
@@ -210,7 +214,7 @@ function renderBoxes(i) {
 }
 
 /** The element of a box comment, with its delete and resize handles. */
-function makeBox(a, i) {
+export function makeBox(a, i) {
   const el = document.createElement('div');
   el.className = `anno ${a.type}`;
   el.dataset.id = String(a.id);
@@ -235,7 +239,7 @@ function makeBox(a, i) {
 }
 
 /** The look of a box by its type (texts always as text, never as markup). */
-function fillBox(el, a) {
+export function fillBox(el, a) {
   const body = document.createElement('div');
   body.className = 'body';
   switch (a.type) {
@@ -275,7 +279,7 @@ function fillBox(el, a) {
 }
 
 /** Position and size of a box at the current zoom. */
-function placeBox(el, a) {
+export function placeBox(el, a) {
   const s = state.scale;
   el.style.left = a.x * s + 'px';
   el.style.top = a.y * s + 'px';
@@ -296,12 +300,12 @@ function placeBox(el, a) {
 }
 
 /** A box whose text is being typed: redraws leave it alone. */
-function isEditing(el) {
+export function isEditing(el) {
   return el.classList.contains('editing');
 }
 
 /** Under Select, a press selects the box and moves it, or works its handle. */
-function onBoxPress(e, el, i, id) {
+export function onBoxPress(e, el, i, id) {
   if (e.button !== 0 || state.tool !== 'select' || isEditing(el)) return;
   const found = findAnno(id);
   if (!found) return;
@@ -319,7 +323,7 @@ function onBoxPress(e, el, i, id) {
 }
 
 /** Moves a box with the pointer, top-left kept on the page; one undo step at the first move. */
-function moveBox(e, el, i, a) {
+export function moveBox(e, el, i, a) {
   const rec = state.pages[i];
   const start = evToPt(e, rec);
   const x0 = a.x;
@@ -341,7 +345,7 @@ function moveBox(e, el, i, a) {
 }
 
 /** Resizes a box: a text box by its size, a picture keeping its proportions, others freely. */
-function resizeBox(e, i, a) {
+export function resizeBox(e, i, a) {
   const rec = state.pages[i];
   const start = evToPt(e, rec);
   const orig = { size: a.size, w: a.w, h: a.h };
@@ -360,14 +364,14 @@ function resizeBox(e, i, a) {
 }
 
 /** The new size of a box dragged by its handle by (dx, dy) points. */
-function resizedBox(type, orig, dx, dy) {
+export function resizedBox(type, orig, dx, dy) {
   if (type === 'text') return { size: Math.min(TEXT_SIZE_MAX, Math.max(TEXT_SIZE_MIN, Math.round(orig.size + dy))) };
   const w = Math.max(BOX_MIN_W, orig.w + dx);
   if (type === 'image') return { w, h: w * (orig.h / orig.w) };
   return { w, h: Math.max(BOX_MIN_H, orig.h + dy) };
 }
 
-function onBoxDoubleClick(e, el, i, id) {
+export function onBoxDoubleClick(e, el, i, id) {
   const found = findAnno(id);
   if (!found || isEditing(el)) return;
   e.stopPropagation();
@@ -378,14 +382,14 @@ function onBoxDoubleClick(e, el, i, id) {
 }
 
 /** Everything on page i drawn again, and the comments panel refreshed. */
-function renderOverlay(i) {
+export function renderOverlay(i) {
   renderInk(i);
   renderBoxes(i);
   refreshComments();
 }
 
 /** A signature that loses the selection is locked for good: it can no longer be moved. */
-function lockSignature(id) {
+export function lockSignature(id) {
   const found = findAnno(id);
   if (!found || found.a.type !== 'image' || found.a.pasted || found.a.locked) return;
   found.a.locked = true;
@@ -395,7 +399,7 @@ function lockSignature(id) {
 
 /** Selects comment `id` (null: none) on every page: the boxes keep their elements, so a box
  *  under the pointer survives; the ink layers are drawn again. */
-function selectAnno(id) {
+export function selectAnno(id) {
   const prev = state.selAnno;
   if (prev !== null && prev !== undefined && prev !== id) lockSignature(prev);
   state.selAnno = id ?? null;
@@ -408,7 +412,7 @@ function selectAnno(id) {
 }
 
 /** Deletes a comment as one undo step. */
-function removeAnno(i, id) {
+export function removeAnno(i, id) {
   const list = pageAnnos(i);
   const k = list.findIndex((a) => a.id === id);
   if (k < 0) return;
@@ -419,14 +423,14 @@ function removeAnno(i, id) {
 }
 
 /** Adds a record to page i and draws it. */
-function addAnno(i, a) {
+export function addAnno(i, a) {
   pageAnnoList(i).push(a);
   renderOverlay(i);
   return a;
 }
 
 /** Puts the caret at the end of an editable element, or selects all of it. */
-function placeCaret(el, selectAll) {
+export function placeCaret(el, selectAll) {
   el.focus();
   const sel = window.getSelection && window.getSelection();
   if (!sel || !document.createRange) return;
@@ -438,7 +442,7 @@ function placeCaret(el, selectAll) {
 }
 
 /** The text box element of a comment, if it is shown. */
-function boxBody(i, id) {
+export function boxBody(i, id) {
   const rec = state.pages[i];
   const el = rec && rec.overlay.querySelector(`:scope > .anno[data-id="${Number(id)}"]`);
   return el ? { el, body: el.querySelector(':scope > .body') } : null;
@@ -449,7 +453,7 @@ function boxBody(i, id) {
  * break dropped); a blank text deletes the box, and a box that was new and stays blank takes
  * its undo step back, as if it had never been placed.
  */
-function startTextBoxEdit(i, id, fresh) {
+export function startTextBoxEdit(i, id, fresh) {
   const found = findAnno(id);
   const shown = boxBody(i, id);
   if (!found || !shown) return;

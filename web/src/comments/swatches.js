@@ -1,14 +1,16 @@
-'use strict';
 // Colour swatches of the drawing tools.
+import { findAnno, pushHistory, state } from '../document/index.js';
+import { $ } from '../ui/index.js';
+import { renderOverlay } from './overlay.js';
 
-const PALETTE = ['#2b50e0', '#171a21', '#c5362b', '#1c824f', '#e0a000', '#ffffff'];
-const HL_PALETTE = ['#ffe14d', '#8be38f', '#ff9bd2', '#80c8ff', '#ffb347'];
+export const PALETTE = ['#2b50e0', '#171a21', '#c5362b', '#1c824f', '#e0a000', '#ffffff'];
+export const HL_PALETTE = ['#ffe14d', '#8be38f', '#ff9bd2', '#80c8ff', '#ffb347'];
 
-function usesHighlightPalette() {
+export function usesHighlightPalette() {
   return state.tool === 'highlight' || state.tool === 'marker';
 }
 
-function buildSwatches() {
+export function buildSwatches() {
   const host = $('swatches');
   if (!host) return;
   host.replaceChildren();
@@ -29,7 +31,7 @@ function buildSwatches() {
 
 /** Sets the pen or highlight colour; a selected comment (not a picture) takes it too, as one
  *  undo step. */
-function pickColor(color, hl) {
+export function pickColor(color, hl) {
   if (hl) state.hlColor = color;
   else state.color = color;
   for (const b of $('swatches').children) b.classList.toggle('on', b.dataset.color === color);
@@ -38,5 +40,5 @@ function pickColor(color, hl) {
   if (!found || found.a.type === 'image') return;
   pushHistory();
   found.a.color = color;
-  if (typeof renderOverlay === 'function') renderOverlay(found.i);
+  renderOverlay(found.i);
 }

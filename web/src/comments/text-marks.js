@@ -1,4 +1,3 @@
-'use strict';
 // Text marks that follow the text like a selection: the page's text as word boxes grouped into
 // reading lines, the position in that text under a point, and the rectangles that cover the
 // text between two positions. Pure functions of displayed-page points.
@@ -8,7 +7,7 @@
  * already combined with the page's viewport at scale 1 (`m`), its advance `width` and `str`.
  * Only left-to-right horizontal text is kept. Returns {lines, flat}.
  */
-function textBoxesFromItems(items) {
+export function textBoxesFromItems(items) {
   const flat = [];
   const lines = [];
   let line = null;
@@ -34,7 +33,7 @@ function textBoxesFromItems(items) {
 }
 
 /** One item as a box without its leading and trailing spaces, or null when it is not kept. */
-function itemBox(item) {
+export function itemBox(item) {
   const str = String(item.str || '');
   const width = Number(item.width) || 0;
   if (!str.trim() || width <= 0) return null;
@@ -53,7 +52,7 @@ function itemBox(item) {
 }
 
 /** How far p lies outside [lo, hi] (0 inside). */
-function outside(v, lo, hi) {
+export function outside(v, lo, hi) {
   return v < lo ? lo - v : v > hi ? v - hi : 0;
 }
 
@@ -62,7 +61,7 @@ function outside(v, lo, hi) {
  * null. Exact: p must lie on a box (2 points of slack). Otherwise the nearest line is taken,
  * vertical distance weighing three times the horizontal.
  */
-function hlPos(boxes, p, exact) {
+export function hlPos(boxes, p, exact) {
   const { lines, flat } = boxes;
   let li = -1;
   if (exact) {
@@ -92,7 +91,7 @@ function hlPos(boxes, p, exact) {
  * Parts on one line separated by no more than a word space join one rectangle; wider gaps
  * (table cells, columns) start another.
  */
-function hlRects(boxes, a, b) {
+export function hlRects(boxes, a, b) {
   const { flat } = boxes;
   if (a.k > b.k || (a.k === b.k && a.off > b.off)) [a, b] = [b, a];
   const segs = [];
@@ -115,11 +114,11 @@ function hlRects(boxes, a, b) {
 }
 
 /** The rectangle spanned by two points (for marks drawn where there is no text). */
-function spanRect(p, q) {
+export function spanRect(p, q) {
   return { x: Math.min(p.x, q.x), y: Math.min(p.y, q.y), w: Math.abs(q.x - p.x), h: Math.abs(q.y - p.y) };
 }
 
 /** Rectangles big enough to keep: at least 2 points wide and high. */
-function keptRects(rects) {
+export function keptRects(rects) {
   return rects.filter((r) => r.w >= 2 && r.h >= 2);
 }

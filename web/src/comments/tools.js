@@ -1,26 +1,38 @@
-'use strict';
 // The drawing tools: choosing one, and what a press on a page's overlay starts with it.
+import { dropHistory, nextUid, permitted, pushHistory, state } from '../document/index.js';
+import { bus } from '../events.js';
+import { logAs, logCaught } from '../log.js';
+import { services } from '../services.js';
+import { pageTextBoxes } from '../stage/index.js';
+import { toast } from '../ui/index.js';
+import { editNote } from './comment-panel.js';
+import { HL_ALPHA, MARKER_W, NOTE_COLOR, NOTE_SIZE, TEXT_BOX_SIZE, constrainEnd } from './comments-model.js';
+import { startEditText } from './edit-text.js';
+import { addAnno, endTyping, evToPt, inkGroups, markNodes, renderInk, selectAnno, startTextBoxEdit,
+  trackPointer } from './overlay.js';
+import { buildSwatches, usesHighlightPalette } from './swatches.js';
+import { hlPos, hlRects, keptRects, spanRect } from './text-marks.js';
 
 // Tools that follow the text like a selection (a text cursor over the page).
-const TEXT_MARK_TOOLS = ['highlight', 'underline', 'strike'];
-const SHAPE_TOOLS = ['rect', 'ellipse', 'line', 'arrow'];
+export const TEXT_MARK_TOOLS = ['highlight', 'underline', 'strike'];
+export const SHAPE_TOOLS = ['rect', 'ellipse', 'line', 'arrow'];
 // A shape whose ends are closer than this (points) was a click, not a drawing.
-const SHAPE_MIN_PT = 4;
+export const SHAPE_MIN_PT = 4;
 
-function annotateAllowed() {
-  return typeof permitted === 'function' ? permitted('annotate') : true;
+export function annotateAllowed() {
+  return permitted('annotate');
 }
 
 /** Chooses a tool. Drawing needs the "annotate" permission; refused, Select stays. */
-function setTool(t) {
+export function setTool(t) {
   if (t !== 'select' && !annotateAllowed()) t = 'select';
-  const hlBefore = typeof usesHighlightPalette === 'function' && usesHighlightPalette();
+  const hlBefore = usesHighlightPalette();
   state.tool = t;
-  if (typeof buildSwatches === 'function' && hlBefore !== usesHighlightPalette()) buildSwatches();
-  if (t !== 'select' && typeof clearMarquee === 'function') clearMarquee();
+  if (hlBefore !== usesHighlightPalette()) buildSwatches();
+  if (t !== 'select') services.clearMarquee();
   if (TEXT_MARK_TOOLS.includes(t)) warmTextBoxes();
   for (const b of document.querySelectorAll('#toolGroup [data-tool]')) b.classList.toggle('on', b.dataset.tool === t);
-  if (typeof refreshRibbon === 'function') refreshRibbon();
+  bus.emit('tool');
   setOverlayClasses();
   if (t !== 'select' && state.selAnno !== null && state.selAnno !== undefined) selectAnno(null);
   state.pages.forEach((_, i) => renderInk(i));
@@ -28,7 +40,7 @@ function setTool(t) {
 
 /** Every overlay takes the pointer while a drawing tool is on, with a text cursor for the
  *  tools that work on text. */
-function setOverlayClasses() {
+export function setOverlayClasses() {
   const active = state.tool !== 'select';
   const onText = TEXT_MARK_TOOLS.includes(state.tool) || state.tool === 'edittext';
   for (const rec of state.pages) {
@@ -39,21 +51,21 @@ function setOverlayClasses() {
 }
 
 /** Text boxes of every drawn page are computed in advance for the text marks. */
-function warmTextBoxes() {
+export function warmTextBoxes() {
   state.pages.forEach((rec, i) => {
-    if (rec.rendered) pageTextBoxes(i).catch(() => {});
+    if (rec.rendered) pageTextBoxes(i).catch(logAs('text of page ' + (i + 1)));
   });
 }
 
 /** Called by the stage for each new page: a press on the overlay starts the active tool. */
-function wireOverlay(rec, i) {
+export function wireOverlay(rec, i) {
   rec.overlay.addEventListener('pointerdown', (e) => onOverlayPress(e, rec, i));
   const active = state.tool !== 'select';
   rec.overlay.classList.toggle('active', active);
   rec.overlay.classList.toggle('hl', active && (TEXT_MARK_TOOLS.includes(state.tool) || state.tool === 'edittext'));
 }
 
-function onOverlayPress(e, rec, i) {
+export function onOverlayPress(e, rec, i) {
   const t = state.tool;
   if (e.button !== 0 || t === 'select' || state.pages[i] !== rec) return;
   // The gesture belongs to the tool: the stage must not start marking an area under it.
@@ -62,20 +74,20 @@ function onOverlayPress(e, rec, i) {
   endTyping();
   try {
     rec.overlay.setPointerCapture(e.pointerId);
-  } catch {
-    /* the pointer is followed on the window anyway */
+  } catch (err) {
+    logCaught('tool pointer capture', err); // the pointer is followed on the window anyway
   }
   if (t === 'pen' || t === 'marker') startStroke(e, rec, i, t === 'marker');
   else if (TEXT_MARK_TOOLS.includes(t)) startTextMark(e, rec, i, t);
   else if (t === 'text') placeTextBox(e, rec, i);
   else if (t === 'note') startNote(e, rec, i);
   else if (SHAPE_TOOLS.includes(t)) startShape(e, rec, i, t);
-  else if (t === 'redact' && typeof startRedactBox === 'function') startRedactBox(e, rec, i);
+  else if (t === 'redact') services.startRedactBox(e, rec, i);
   else if (t === 'edittext') startEditText(e, rec, i);
 }
 
 /** Pen and marker: one undo step at once, taken back when the stroke stays a single point. */
-function startStroke(e, rec, i, marker) {
+export function startStroke(e, rec, i, marker) {
   pushHistory();
   const a = marker
     ? { type: 'stroke', color: state.hlColor, width: MARKER_W, alpha: HL_ALPHA, pts: [evToPt(e, rec)] }
@@ -95,12 +107,12 @@ function startStroke(e, rec, i, marker) {
       dropHistory();
       return;
     }
-    addAnno(i, { id: uid++, ...a });
+    addAnno(i, { id: nextUid(), ...a });
   });
 }
 
 /** The record a text-mark tool makes. */
-function textMarkRecord(tool) {
+export function textMarkRecord(tool) {
   if (tool === 'highlight') return { type: 'highlight', color: state.hlColor, alpha: HL_ALPHA, rects: [] };
   return { type: 'highlight', mark: tool === 'strike' ? 'strike' : 'underline', color: state.color, rects: [] };
 }
@@ -110,7 +122,7 @@ function textMarkRecord(tool) {
  * pressed beside any text they mark the rectangle dragged (pictures, tables, scans). The
  * gesture may end before the page's text is known: the mark is then made once it is.
  */
-function startTextMark(e, rec, i, tool) {
+export function startTextMark(e, rec, i, tool) {
   const a = textMarkRecord(tool);
   const p0 = evToPt(e, rec);
   let p = p0;
@@ -136,7 +148,7 @@ function startTextMark(e, rec, i, tool) {
       return;
     }
     pushHistory();
-    addAnno(i, { id: uid++, ...a, rects });
+    addAnno(i, { id: nextUid(), ...a, rects });
   };
   trackPointer(e, (ev) => {
     p = evToPt(ev, rec);
@@ -145,7 +157,10 @@ function startTextMark(e, rec, i, tool) {
     released = true;
     if (boxes) finish();
   });
-  pageTextBoxes(i).catch(() => ({ lines: [], flat: [] })).then((found) => {
+  pageTextBoxes(i).catch((err) => {
+    logCaught('text of page ' + (i + 1), err); // the mark follows the rectangle dragged
+    return { lines: [], flat: [] };
+  }).then((found) => {
     boxes = found;
     start = hlPos(boxes, p0, true);
     if (released) finish();
@@ -154,10 +169,10 @@ function startTextMark(e, rec, i, tool) {
 }
 
 /** A text box at the pointer, typed into at once; the tool returns to Select. */
-function placeTextBox(e, rec, i) {
+export function placeTextBox(e, rec, i) {
   const p = evToPt(e, rec);
   pushHistory();
-  const a = addAnno(i, { id: uid++, type: 'text', x: p.x, y: p.y, size: TEXT_BOX_SIZE, color: state.color, text: '' });
+  const a = addAnno(i, { id: nextUid(), type: 'text', x: p.x, y: p.y, size: TEXT_BOX_SIZE, color: state.color, text: '' });
   setTool('select');
   selectAnno(a.id);
   requestAnimationFrame(() => startTextBoxEdit(i, a.id, true));
@@ -165,7 +180,7 @@ function placeTextBox(e, rec, i) {
 }
 
 /** A sticky note centred on the pointer, added once the note dialog gives it a text. */
-function startNote(e, rec, i) {
+export function startNote(e, rec, i) {
   const p = evToPt(e, rec);
   const draft = { type: 'note', x: Math.max(0, p.x - NOTE_SIZE / 2), y: Math.max(0, p.y - NOTE_SIZE / 2), color: NOTE_COLOR, text: '' };
   trackPointer(e, null, (ev, cancelled) => {
@@ -173,7 +188,7 @@ function startNote(e, rec, i) {
     editNote(draft, (text) => {
       if (!text.trim()) return;
       pushHistory();
-      const a = addAnno(i, { id: uid++, ...draft, text });
+      const a = addAnno(i, { id: nextUid(), ...draft, text });
       setTool('select');
       selectAnno(a.id);
     });
@@ -182,7 +197,7 @@ function startNote(e, rec, i) {
 
 /** Rectangle, ellipse, line and arrow, dragged from end to end; Shift makes squares, circles
  *  and lines at multiples of 45°. */
-function startShape(e, rec, i, kind) {
+export function startShape(e, rec, i, kind) {
   const p0 = evToPt(e, rec);
   const a = { type: 'shape', kind, x1: p0.x, y1: p0.y, x2: p0.x, y2: p0.y, color: state.color, width: state.penW };
   const { live } = inkGroups(rec);
@@ -197,6 +212,6 @@ function startShape(e, rec, i, kind) {
     live.replaceChildren();
     if (Math.hypot(a.x2 - a.x1, a.y2 - a.y1) < SHAPE_MIN_PT) return;
     pushHistory();
-    addAnno(i, { id: uid++, ...a });
+    addAnno(i, { id: nextUid(), ...a });
   });
 }

@@ -1,11 +1,16 @@
-'use strict';
 // What depends on the document: the name and subtitle in the title bar, the Undo button, the
 // selection marks, and the document-state report to the desktop shell.
+import { bus } from '../events.js';
+import { logAs } from '../log.js';
+import { showPageIndicator, thumbElements } from '../stage/index.js';
+import { $ } from '../ui/index.js';
+import { setUndoEnabled } from './history.js';
+import { isDirty, state, withPdfExt } from './state.js';
 
-const SEP = '  ·  ';
+export const SEP = '  ·  ';
 
 /** The subtitle line: page count, selection and protection. */
-function docSubtitle({ count, selected = 0, crypt = null, perms = null, mip = null }) {
+export function docSubtitle({ count, selected = 0, crypt = null, perms = null, mip = null }) {
   let s = count + ' page' + (count === 1 ? '' : 's');
   if (selected > 0) s += SEP + selected + ' selected';
   if (crypt) s += SEP + '🔒' + (perms ? ' restricted' : ' protected');
@@ -13,16 +18,17 @@ function docSubtitle({ count, selected = 0, crypt = null, perms = null, mip = nu
   return s;
 }
 
-function updateUI() {
+/** Everything that shows the document's state is brought up to date; the menus, the ribbon and
+ *  the shell's copy of both follow through the "document" event. */
+export function updateUI() {
   if (!state.hwp) $('docName').textContent = state.name;
   setUndoEnabled();
   refreshSelection();
-  syncMenuState();
-  if (typeof refreshRibbon === 'function') refreshRibbon();
+  bus.emit('document');
 }
 
 /** Marks the selected and current thumbnails and rewrites the subtitle. */
-function refreshSelection() {
+export function refreshSelection() {
   for (const el of thumbElements()) {
     const i = Number(el.dataset.i);
     el.classList.toggle('sel', state.selected.has(i));
@@ -39,19 +45,8 @@ function refreshSelection() {
   });
 }
 
-/** Menu state and document report go out together once the menus exist; until then the report
- *  alone, coalesced like the menu sync so a burst of changes sends one report. */
-function syncMenuState() {
-  if (typeof syncDesktopMenu === 'function') {
-    syncDesktopMenu();
-    return;
-  }
-  clearTimeout(state._ms);
-  state._ms = setTimeout(reportDoc, 120);
-}
-
 /** The report as the shell should see it now. */
-function docReport() {
+export function docReport() {
   const hwp = state.hwp;
   const doc = !!hwp || (!!state.bytes && !state.sample);
   const dirty = hwp ? !!(hwp.dirty || hwp.keepDirty) : !!state.bytes && isDirty();
@@ -61,7 +56,7 @@ function docReport() {
 }
 
 /** Sends the document state to the shell when it changed since the last report. */
-function reportDoc() {
+export function reportDoc() {
   const r = docReport();
   // The name is part of the key: a protected reopen of the same file changes only the name.
   const key = [r.doc, r.dirty, r.title, r.name].join('|');
@@ -70,6 +65,6 @@ function reportDoc() {
   document.title = r.title ? (r.dirty ? '● ' : '') + r.title + ' — Tarvo' : 'Tarvo';
   const bridge = window.tarvo;
   if (bridge && typeof bridge.docState === 'function') {
-    Promise.resolve(bridge.docState({ doc: r.doc, dirty: r.dirty, title: document.title, name: r.name })).catch(() => {});
+    Promise.resolve(bridge.docState({ doc: r.doc, dirty: r.dirty, title: document.title, name: r.name })).catch(logAs('document report'));
   }
 }

@@ -1,21 +1,24 @@
-'use strict';
 // Undo history: up to HISTORY_LIMIT full snapshots of bytes, comments and form values.
 // Comments and form values are kept as JSON text so later changes to the live objects cannot
 // alter a snapshot; bytes are shared, never copied (see state.js).
+import { logCaught } from '../log.js';
+import { $, toast } from '../ui/index.js';
+import { loadBytes } from './reload.js';
+import { state } from './state.js';
 
-const HISTORY_LIMIT = 30;
+export const HISTORY_LIMIT = 30;
 
-function snapshot() {
+export function snapshot() {
   return { b: state.bytes, a: JSON.stringify(state.annos), f: JSON.stringify(state.form) };
 }
 
-function setUndoEnabled() {
+export function setUndoEnabled() {
   const button = $('bUndo');
   if (button) button.disabled = state.history.length === 0;
 }
 
 /** Records an undo step; called before a change is made, only while a PDF is open. */
-function pushHistory() {
+export function pushHistory() {
   state.edits += 1;
   state.history.push(snapshot());
   if (state.history.length > HISTORY_LIMIT) state.history.shift();
@@ -23,7 +26,7 @@ function pushHistory() {
 }
 
 /** Takes back the last `pushHistory` when its change did not happen after all. */
-function dropHistory() {
+export function dropHistory() {
   if (!state.history.length) return;
   state.history.pop();
   state.edits -= 1;
@@ -33,7 +36,7 @@ function dropHistory() {
 /** Steps back one change. Without redo, a saved state newer than the one restored can never be
  *  reached again; it is marked unreachable so that a later change that brings the counter back
  *  to the saved value does not read as clean. */
-async function undo() {
+export async function undo() {
   const entry = state.history.pop();
   if (!entry) return;
   state.edits -= 1;
@@ -44,8 +47,9 @@ async function undo() {
   setUndoEnabled();
   try {
     await loadBytes(entry.b);
-  } catch {
-    return; // the reload reported its failure; the previous pages stay shown
+  } catch (err) {
+    logCaught('undo', err); // the reload reported its failure; the previous pages stay shown
+    return;
   }
-  if (typeof toast === 'function') toast('Undone');
+  toast('Undone');
 }

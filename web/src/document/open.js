@@ -1,11 +1,23 @@
-'use strict';
 // Opening documents: every way in (Open, drop, the shell's hand-over, new-tab staging, the
 // photo question) ends in `openFiles`. PDFs and pictures are opened here; HWP, Office, old
-// Hangul and company-protected files go to their own features, which say so while they are
-// not on the page.
+// Hangul and company-protected files go to their own features (through `services`), which say
+// so while they are not built.
+import { PDFDocument } from 'pdf-lib';
+import { addImagePage, fileLock, isHwpFile, isImageFile, isMipName, isOfficeFile, isPdfFile,
+  lockedFileNotice } from '../formats/index.js';
+import { logAs, logCaught } from '../log.js';
+import { services } from '../services.js';
+import { closeModal, confirmModal, escHtml, modalBox, showModal, toast, uiLang } from '../ui/index.js';
+import { updateUI } from './docstate.js';
+import { setUndoEnabled } from './history.js';
+import { selectOnly } from './pageops.js';
+import { loadBytes, releaseDoc } from './reload.js';
+import { pdfName } from './save.js';
+import { isDirty, state } from './state.js';
+import { errText, isCancelled, structural } from './structural.js';
 
 // The denied permissions as the restriction notice names them.
-const PERMISSION_PHRASES = {
+export const PERMISSION_PHRASES = {
   print: 'printing',
   modify: 'changing the document',
   copy: 'copying its text and pictures',
@@ -14,64 +26,30 @@ const PERMISSION_PHRASES = {
   assemble: 'inserting, deleting or rotating pages',
 };
 
-function plural(n, word) {
+export function plural(n, word) {
   return n + ' ' + word + (n === 1 ? '' : 's');
 }
 
-/** A feature that is not on this page yet: said once, plainly. */
-function notAvailable(what) {
-  toast(what + " can't be opened in this version of Tarvo yet.", true);
-}
-
-function openHwpFile(file) {
-  if (typeof openHwp === 'function') return openHwp(file);
-  return notAvailable('HWP documents');
-}
-
-function openOfficeFile(file) {
-  if (typeof openOffice === 'function') return openOffice(file);
-  return notAvailable(file._oldHwp ? 'Old Hangul documents' : 'Word, Excel and PowerPoint files');
-}
-
-function openMipFile(file, bytes) {
-  if (typeof openMip === 'function') return openMip(file, bytes);
-  return notAvailable('Documents protected by Microsoft Purview');
-}
-
 /** The toast before the first of several files opens alone. */
-function oneAtATime(file, files, kind) {
+export function oneAtATime(file, files, kind) {
   if (files.length < 2) return;
   const ko = uiLang() === 'ko';
   if (kind === 'hwp') toast(ko ? file.name + '을(를) 엽니다 — 한글 파일은 한 번에 하나씩 열립니다.' : 'Opening ' + file.name + ' — HWP files open one at a time.');
   else toast('Opening ' + file.name + ' — Office files open one at a time.');
 }
 
-/** Plain bytes of a PDF that may be password-protected. Without the password feature on the
- *  page, a protected file is refused with a clear message. */
-async function plainPdfBytes(bytes, name, info, need) {
-  if (typeof openableBytes === 'function') return openableBytes(bytes, name, info, need);
-  let doc;
-  try {
-    doc = await PDFLib.PDFDocument.load(bytes, { ignoreEncryption: true, updateMetadata: false });
-  } catch {
-    return bytes; // the renderer reports the damage
-  }
-  if (doc.isEncrypted) throw new Error(name + ' is password-protected, and password-protected PDFs can\'t be opened in this version of Tarvo yet');
-  return bytes;
-}
-
 /** A pdf-lib document of a PDF to insert (decrypted; needs that file's "assemble" right). */
-async function loadPdfFile(file) {
-  const bytes = await plainPdfBytes(new Uint8Array(await file.arrayBuffer()), file.name, null, 'assemble');
+export async function loadPdfFile(file) {
+  const bytes = await services.openableBytes(new Uint8Array(await file.arrayBuffer()), file.name, null, 'assemble');
   try {
-    return await PDFLib.PDFDocument.load(bytes, { ignoreEncryption: true });
+    return await PDFDocument.load(bytes, { ignoreEncryption: true });
   } catch (err) {
     throw new Error("Couldn't read " + file.name + ' as a PDF (' + errText(err) + ')');
   }
 }
 
 /** The question for two or more photos, built in the page's language. */
-function slAsk(files) {
+export function slAsk(files) {
   const ko = uiLang() === 'ko';
   const n = files.length;
   const dlg = modalBox('<h3></h3><p class="lead"></p><div class="acts">'
@@ -90,7 +68,7 @@ function slAsk(files) {
   };
   slides.onclick = () => {
     closeModal();
-    openSlides(files);
+    services.openSlides(files);
   };
   showModal(dlg);
   slides.focus();
@@ -99,7 +77,7 @@ function slAsk(files) {
 
 /** A yes/no question through the page's confirmation dialog: resolves true on the danger
  *  button, false on Cancel or any other closing. */
-function confirmAsk(title, messageHtml, yesLabel) {
+export function confirmAsk(title, messageHtml, yesLabel) {
   return new Promise((resolve) => {
     const dlg = confirmModal(title, messageHtml, () => resolve(true), yesLabel);
     dlg._onclose = () => resolve(false);
@@ -107,36 +85,36 @@ function confirmAsk(title, messageHtml, yesLabel) {
 }
 
 /** Before an open replaces a changed document: ask. */
-async function mayReplaceDocument() {
+export async function mayReplaceDocument() {
   if (!state.bytes || state.hwp || !isDirty()) return true;
   return confirmAsk('Unsaved changes', '<b>' + escHtml(pdfName()) + '</b> has unsaved changes. Unsaved changes to this PDF will be lost.', 'Discard changes');
 }
 
 /** The first file's name with its last extension replaced by ".pdf". */
-function pictureDocName(name) {
+export function pictureDocName(name) {
   const s = String(name || '');
   const dot = s.lastIndexOf('.');
   return (dot > 0 ? s.slice(0, dot) : s) + '.pdf';
 }
 
 /** A new PDF with every picture of the list as a page, in list order. */
-async function picturesPdf(pictures) {
-  const doc = await PDFLib.PDFDocument.create();
+export async function picturesPdf(pictures) {
+  const doc = await PDFDocument.create();
   for (const file of pictures) await addImagePage(doc, file, doc.getPageCount());
   return doc.save();
 }
 
-function deniedPhrases(perms) {
+export function deniedPhrases(perms) {
   if (!perms) return [];
   return Object.keys(PERMISSION_PHRASES).filter((k) => perms[k] === false).map((k) => PERMISSION_PHRASES[k]);
 }
 
 // What an open replaces: kept so that a file that turns out unreadable leaves the shown
 // document as it was, with its name, comments, form values and undo history.
-const DOC_STATE_FIELDS = ['history', 'edits', 'savedEdits', 'selected', 'current', 'anchor', 'annos', 'form', 'selAnno',
+export const DOC_STATE_FIELDS = ['history', 'edits', 'savedEdits', 'selected', 'current', 'anchor', 'annos', 'form', 'selAnno',
   'crypt', 'perms', 'name', 'sample'];
 
-function saveDocState() {
+export function saveDocState() {
   const saved = { bytes: state.bytes };
   for (const k of DOC_STATE_FIELDS) saved[k] = state[k];
   return saved;
@@ -145,13 +123,13 @@ function saveDocState() {
 /** Puts the previous document back after a failed open. When the renderer already shows the
  *  new file (it opened but has no pages), the previous bytes are loaded again, or, when there
  *  were none, the page is left without a document. */
-async function restoreDocState(saved) {
+export async function restoreDocState(saved) {
   const replaced = state.bytes !== saved.bytes;
   if (replaced && saved.bytes) {
     try {
       await loadBytes(saved.bytes, saved.name);
-    } catch {
-      /* the previous bytes loaded before; nothing better is left to show */
+    } catch (err) {
+      logCaught('showing the previous document again', err); // nothing better is left to show
     }
   } else if (replaced) {
     releaseDoc(state.doc);
@@ -166,7 +144,7 @@ async function restoreDocState(saved) {
 
 /** Loads the new working bytes; a file the renderer can't read, or one without pages, fails
  *  and leaves the previous document in place. */
-async function replaceDocument(made) {
+export async function replaceDocument(made) {
   const saved = saveDocState();
   resetDocumentState(made.info);
   try {
@@ -176,10 +154,10 @@ async function replaceDocument(made) {
     await restoreDocState(saved);
     throw err;
   }
-  if (typeof mipForget === 'function') mipForget();
+  services.mipForget();
 }
 
-function resetDocumentState(info) {
+export function resetDocumentState(info) {
   state.history = [];
   state.edits = 0;
   state.savedEdits = 0;
@@ -191,16 +169,16 @@ function resetDocumentState(info) {
   state.selAnno = null;
   state.crypt = info && info.sec ? { sec: info.sec, key: info.key, owner: info.owner } : null;
   state.perms = (info && info.perms) || null;
-  if (typeof setUndoEnabled === 'function') setUndoEnabled();
+  setUndoEnabled();
 }
 
-/** The new working bytes and name, and the files left to append. */
-async function newDocument(docs) {
+/** The new working bytes and name, and the files left to append. `raw` holds the bytes of the
+ *  first file when it is a PDF. */
+export async function newDocument(docs, raw) {
   const first = docs[0];
-  if (isPdfFile(first)) {
+  if (raw) {
     const info = {};
-    const raw = new Uint8Array(await first.arrayBuffer());
-    const bytes = await plainPdfBytes(raw.slice(), first.name, info);
+    const bytes = await services.openableBytes(raw.slice(), first.name, info);
     return { bytes, raw, info, name: first.name, rest: docs.slice(1), fromPictures: false };
   }
   const pictures = docs.filter((f) => !isPdfFile(f));
@@ -209,7 +187,7 @@ async function newDocument(docs) {
 }
 
 /** The locks of every file; false when one of them stops the whole open. */
-async function passLocks(files) {
+export async function passLocks(files) {
   for (const file of files) {
     const kind = await fileLock(file);
     if (kind === 'aip') file._aip = true;
@@ -222,44 +200,40 @@ async function passLocks(files) {
 }
 
 /** HWP, old Hangul, protected and Office files each open alone; true when one was sent on. */
-async function routeOtherKinds(files) {
+export async function routeOtherKinds(files) {
   const hwp = files.find((f) => isHwpFile(f) && !f._oldHwp);
   if (hwp) {
     oneAtATime(hwp, files, 'hwp');
-    await openHwpFile(hwp);
+    await services.openHwp(hwp);
     return true;
   }
   const oldHwp = files.find((f) => f._oldHwp);
   if (oldHwp) {
     oneAtATime(oldHwp, files, 'hwp');
-    await openOfficeFile(oldHwp);
+    await services.openOffice(oldHwp);
     return true;
   }
   const mip = files.find((f) => isMipName(f) || f._aip);
   if (mip) {
-    await openMipFile(mip, new Uint8Array(await mip.arrayBuffer()));
+    await services.openMip(mip, new Uint8Array(await mip.arrayBuffer()));
     return true;
   }
   const office = files.find(isOfficeFile);
   if (office) {
     oneAtATime(office, files, 'office');
-    await openOfficeFile(office);
+    await services.openOffice(office);
     return true;
   }
   return false;
 }
 
-function slidesOpen() {
-  return typeof SL !== 'undefined' && !!SL && !!SL.open;
-}
-
 /** Opens a list of files: the one way in for Open, drops, the shell's hand-over and new tabs. */
-async function openFiles(files, opts = {}) {
+export async function openFiles(files, opts = {}) {
   files = Array.from(files || []);
   if (!files.length) return;
   try {
     if (!(await passLocks(files))) return;
-    if (typeof openInTabs === 'function' && (await openInTabs(files, opts))) return;
+    if (await services.openInTabs(files, opts)) return;
     if (await routeOtherKinds(files)) return;
 
     const docs = files.filter((f) => isPdfFile(f) || isImageFile(f));
@@ -267,32 +241,29 @@ async function openFiles(files, opts = {}) {
       toast('Open a PDF, pictures, an HWP/HWPX or a Word/Excel/PowerPoint file.', true);
       return;
     }
-    if (isPdfFile(docs[0]) && typeof mipKind === 'function') {
-      const bytes = new Uint8Array(await docs[0].arrayBuffer());
-      if (await mipKind(bytes)) {
-        await openMipFile(docs[0], bytes);
-        return;
-      }
-    }
-    const allPictures = docs.every((f) => !isPdfFile(f));
-    if (allPictures && slidesOpen() && typeof slAddFiles === 'function') {
-      slAddFiles(docs);
+    // The first PDF is read once: to see whether it is company-protected, and to open it.
+    const raw = isPdfFile(docs[0]) ? new Uint8Array(await docs[0].arrayBuffer()) : null;
+    if (raw && (await services.mipKind(raw))) {
+      await services.openMip(docs[0], raw);
       return;
     }
-    if (allPictures && docs.length >= 2 && !opts.plain && typeof openSlides === 'function') {
+    const allPictures = docs.every((f) => !isPdfFile(f));
+    if (allPictures && services.slidesOpen()) {
+      services.slAddFiles(docs);
+      return;
+    }
+    if (allPictures && docs.length >= 2 && !opts.plain && services.slidesAvailable()) {
       slAsk(docs);
       return;
     }
-    if (state.hwp && typeof leaveHwp === 'function' && !(await leaveHwp())) return;
+    if (state.hwp && !(await services.leaveHwp())) return;
     if (!(await mayReplaceDocument())) return;
 
-    const made = await newDocument(docs);
+    const made = await newDocument(docs, raw);
     await replaceDocument(made);
     if (made.fromPictures) state.edits = Math.max(1, state.edits);
     updateUI();
-    if (typeof checkSignaturesOnOpen === 'function') {
-      Promise.resolve().then(() => checkSignaturesOnOpen(made.raw)).catch(() => {});
-    }
+    Promise.resolve().then(() => services.checkSignaturesOnOpen(made.raw)).catch(logAs('checking signatures on open'));
     const denied = deniedPhrases(state.perms);
     if (denied.length) {
       toast(uiLang() === 'ko'
@@ -306,7 +277,7 @@ async function openFiles(files, opts = {}) {
 }
 
 /** Inserts PDFs and pictures at page index `at` as one structural change. */
-async function insertFiles(files, at, note) {
+export async function insertFiles(files, at, note) {
   files = Array.from(files || []);
   if (files.some(isMipName)) {
     toast("Documents protected by Microsoft Purview can't be added to another PDF.", true);
@@ -333,7 +304,7 @@ async function insertFiles(files, at, note) {
 }
 
 /** Appends files at the end of the document. */
-function mergeFiles(files) {
+export function mergeFiles(files) {
   files = Array.from(files || []);
   const what = files.length === 1 ? files[0].name : files.length + ' files';
   return insertFiles(files, state.numPages, 'Appended ' + what);

@@ -1,37 +1,48 @@
-'use strict';
 // Page operations as the user runs them: rotate, delete, move, insert a blank page, crop,
 // extract, split and the Select pages dialog. Each change is one structural change
 // (structural.js); extract and split write new files and leave the document alone.
+import JSZip from 'jszip';
+import { logCaught } from '../log.js';
+import { bookmarkStarts, cropPages, deletePages, insertBlankPage, marginsOfRegion, mmToPt, movePage,
+  pagesAsDocument, ptToMm, rotatePages, uncropPages } from '../pdf/pagetransforms.js';
+import { parseRange, partsAtBookmarks, partsEvery, partsOfRanges, splitFileNames, splitProblem } from '../pdf/range.js';
+import { services } from '../services.js';
+import { scrollThumbIntoView, scrollToPage, sizePage } from '../stage/index.js';
+import { clamp, closeModal, confirmModal, escHtml, modalBox, showModal, toast, uiLang } from '../ui/index.js';
+import { refreshSelection } from './docstate.js';
+import { download, field } from './save.js';
+import { baseName, state, targetIndices } from './state.js';
+import { errText, exportBytes, isCancelled, loadPdf, permitted, protectOut, structural } from './structural.js';
 
 /** Page i becomes the only selected page, the current page and the selection anchor. */
-function selectOnly(i) {
+export function selectOnly(i) {
   if (!state.numPages) return;
   i = clamp(i, 0, state.numPages - 1);
   state.selected = new Set([i]);
   state.current = i;
   state.anchor = i;
   refreshSelection();
-  if (typeof scrollToPage === 'function') scrollToPage(i, false);
-  if (typeof scrollThumbIntoView === 'function') scrollThumbIntoView(i);
+  scrollToPage(i, false);
+  scrollThumbIntoView(i);
 }
 
-function pagesWord(n) {
+export function pagesWord(n) {
   return n + ' page(s)';
 }
 
-async function rotate(by) {
+export async function rotate(by) {
   const angle = by === -90 ? 270 : 90;
   const targets = targetIndices();
   await structural((doc) => rotatePages(doc, targets, angle), 'Rotated ' + pagesWord(targets.length));
 }
 
 /** The delete question, written in both languages here: comments are kept, not flattened. */
-function deleteQuestion(n) {
+export function deleteQuestion(n) {
   if (uiLang() === 'ko') return { title: '쪽을 지울까요?', text: n + '쪽을 지웁니다. 주석은 고칠 수 있는 그대로 남습니다. 되돌릴 수 있습니다.', yes: '지우기', no: '취소' };
   return { title: 'Delete pages?', text: 'Removes ' + n + ' page' + (n === 1 ? '' : 's') + '. Comments are kept and stay editable; you can undo.', yes: 'Delete', no: 'Cancel' };
 }
 
-function del() {
+export function del() {
   if (!state.bytes) return;
   const targets = targetIndices();
   if (targets.length >= state.numPages) {
@@ -51,7 +62,7 @@ function del() {
   dlg.querySelector('[data-act="no"]').textContent = q.no;
 }
 
-function move(delta) {
+export function move(delta) {
   if (!state.bytes) return;
   if (state.selected.size !== 1) {
     toast('Select exactly one page to move.', true);
@@ -63,19 +74,19 @@ function move(delta) {
   return reorderMove(from, to);
 }
 
-async function reorderMove(from, to) {
+export async function reorderMove(from, to) {
   if (!state.bytes || from === to || to < 0 || to >= state.numPages) return;
   if (await structural((doc) => movePage(doc, from, to), 'Moved page')) selectOnly(to);
 }
 
-async function insertBlank() {
+export async function insertBlank() {
   if (!state.bytes) return;
   const like = state.current;
   const at = like + 1;
   if (await structural((doc) => insertBlankPage(doc, at, like), 'Inserted a blank page')) selectOnly(at);
 }
 
-async function extract() {
+export async function extract() {
   if (!state.bytes || !permitted('assemble')) return;
   const targets = targetIndices();
   try {
@@ -90,7 +101,7 @@ async function extract() {
 
 // ---- Select pages -------------------------------------------------------------------------
 
-function openRange() {
+export function openRange() {
   if (!state.bytes) return;
   const dlg = modalBox('<h3>Select pages</h3>'
     + '<p class="lead">Type page numbers and ranges, e.g. <b>1-3, 7, 10-12</b>. The selection drives Extract, Delete, Rotate.</p>'
@@ -110,8 +121,8 @@ function openRange() {
     state.current = Math.min(...picked);
     state.anchor = state.current;
     refreshSelection();
-    if (typeof scrollToPage === 'function') scrollToPage(state.current, true);
-    if (typeof scrollThumbIntoView === 'function') scrollThumbIntoView(state.current);
+    scrollToPage(state.current, true);
+    scrollThumbIntoView(state.current);
     toast(picked.size + ' page(s) selected');
   };
   input.addEventListener('keydown', (e) => {
@@ -125,20 +136,21 @@ function openRange() {
 // ---- Split --------------------------------------------------------------------------------
 
 /** Top-level bookmark starts of the open document, sorted by page. */
-async function outlineStarts() {
-  if (!state.doc || typeof resolveDest !== 'function') return [];
+export async function outlineStarts() {
+  if (!state.doc) return [];
   let items = state.outline;
   if (items === undefined) {
     try {
       items = await state.doc.getOutline();
-    } catch {
+    } catch (err) {
+      logCaught('reading the bookmarks', err);
       items = null;
     }
   }
-  return bookmarkStarts(items, resolveDest);
+  return bookmarkStarts(items, services.resolveDest);
 }
 
-async function openSplit() {
+export async function openSplit() {
   if (!state.bytes || !permitted('assemble')) return;
   const count = state.numPages;
   const starts = await outlineStarts();
@@ -180,7 +192,7 @@ async function openSplit() {
 }
 
 /** The split's ZIP: one PDF per part, protected like the document. */
-async function splitZip(sourceBytes, parts, stem) {
+export async function splitZip(sourceBytes, parts, stem) {
   const src = await loadPdf(sourceBytes);
   const names = splitFileNames(stem, parts);
   const zip = new JSZip();
@@ -191,7 +203,7 @@ async function splitZip(sourceBytes, parts, stem) {
   return zip.generateAsync({ type: 'uint8array' });
 }
 
-async function splitDoc(parts) {
+export async function splitDoc(parts) {
   toast('Splitting into ' + parts.length + ' files…');
   const zipped = await splitZip(await exportBytes(true), parts, baseName());
   await download(zipped, baseName() + '-split.zip', 'application/zip');
@@ -199,11 +211,11 @@ async function splitDoc(parts) {
 
 // ---- Crop ---------------------------------------------------------------------------------
 
-async function openCrop() {
+export async function openCrop() {
   if (!state.bytes) return;
   const region = state.region && Number.isInteger(state.region.i) ? state.region : null;
   const i = region ? region.i : state.current;
-  if (typeof sizePage === 'function') await sizePage(i);
+  await sizePage(i);
   const rec = state.pages[i] || { w1: 0, h1: 0 };
   const m = region ? marginsOfRegion(region, rec.w1, rec.h1) : { top: 0, right: 0, bottom: 0, left: 0 };
   const selected = state.selected.size > 1 ? [...state.selected].sort((a, b) => a - b) : null;
@@ -231,7 +243,7 @@ async function openCrop() {
   };
   const finish = () => {
     state.region = null;
-    if (typeof clearMarquee === 'function') clearMarquee();
+    services.clearMarquee();
   };
   dlg.querySelector('[data-act="cancel"]').onclick = () => closeModal();
   dlg.querySelector('[data-act="remove"]').onclick = () => {

@@ -1,31 +1,37 @@
-'use strict';
 // Reload of the working PDF: every open, structural change and undo ends here.
 //
 // Reloads are applied strictly in the order they were started. Each one awaits the renderer and
 // the stage, so two quick undos could otherwise finish out of order and show one step's pages
 // with another step's comments.
+import { bus } from '../events.js';
+import { logAs, logCaught } from '../log.js';
+import { services } from '../services.js';
+import { buildStage, buildThumbs } from '../stage/index.js';
+import { clamp, toast } from '../ui/index.js';
+import { updateUI } from './docstate.js';
+import { state } from './state.js';
 
-let reloadQueue = Promise.resolve();
+export let reloadQueue = Promise.resolve();
 
 /** (Re)loads `bytes` as the working PDF, optionally under a new document name. */
-function loadBytes(bytes, name) {
+export function loadBytes(bytes, name) {
   const job = reloadQueue.then(() => applyReload(bytes, name));
-  reloadQueue = job.catch(() => {});
+  reloadQueue = job.catch(logAs('reload')); // the caller sees the failure; the queue goes on
   return job;
 }
 
-async function applyReload(bytes, name) {
+export async function applyReload(bytes, name) {
   state.sample = false;
   // An HWP document opened while these bytes were being prepared keeps the page.
   if (state.hwp) return;
   if (name) state.name = name;
-  if (typeof importAnnots === 'function') bytes = await importAnnots(bytes);
+  bytes = await services.importAnnots(bytes);
 
   let doc;
   try {
-    doc = await pdfjsOpen(bytes.slice());
+    doc = await services.pdfjsOpen(bytes.slice());
   } catch (err) {
-    if (typeof toast === 'function') toast("Couldn't read this PDF — it may be encrypted or damaged.", true);
+    toast("Couldn't read this PDF — it may be encrypted or damaged.", true);
     throw err;
   }
   releaseDoc(state.doc);
@@ -38,16 +44,15 @@ async function applyReload(bytes, name) {
   await buildStage();
   buildThumbs();
   updateUI();
-  if (typeof buildOutline === 'function') Promise.resolve().then(buildOutline).catch(() => {});
-  if (state.diff && typeof clearDiff === 'function') clearDiff();
-  if (typeof find === 'object' && find && find.q && typeof runFind === 'function') runFind();
+  // Bookmarks, a comparison and a search follow the new document.
+  bus.emit('loaded');
 }
 
-function releaseDoc(doc) {
+export function releaseDoc(doc) {
   if (!doc) return;
   try {
-    Promise.resolve(doc.destroy()).catch(() => {});
-  } catch {
-    /* already gone */
+    Promise.resolve(doc.destroy()).catch(logAs('closing a renderer document'));
+  } catch (err) {
+    logCaught('closing a renderer document', err); // already gone
   }
 }

@@ -1,14 +1,20 @@
-'use strict';
 // Save and Save As through the desktop shell's native Save dialog, the hand-over of any output
 // file (`download`), and the document-info dialog.
+import { PDFDocument } from 'pdf-lib';
+import { logCaught } from '../log.js';
+import { services } from '../services.js';
+import { closeModal, escHtml, modalBox, settingGet, settingSet, showModal, toast } from '../ui/index.js';
+import { updateUI } from './docstate.js';
+import { baseName, hasAnnos, isDirty, state, withPdfExt } from './state.js';
+import { errText, exportBytes, protectOut, structural } from './structural.js';
 
 /** The document's own save name: its name with ".pdf" unless it already ends so. */
-function pdfName() {
+export function pdfName() {
   return withPdfExt(state.name);
 }
 
 /** Save As suggestion: stem-edited.pdf, then stem-edited-2.pdf, -3, … */
-function suggestName() {
+export function suggestName() {
   const stem = baseName();
   const numbered = /^(.*)-edited-(\d+)$/.exec(stem);
   if (numbered) return numbered[1] + '-edited-' + ((Number(numbered[2]) || 1) + 1) + '.pdf';
@@ -19,25 +25,25 @@ function suggestName() {
 
 /** A labelled one-line text field for dialogs; the value is escaped whole, so it comes back
  *  exactly as given. */
-function field(label, id, value) {
+export function field(label, id, value) {
   return '<label class="fld" for="' + escHtml(id) + '">' + escHtml(label) + '</label>'
     + '<input type="text" id="' + escHtml(id) + '" value="' + escHtml(value ?? '') + '" autocomplete="off" spellcheck="false">';
 }
 
 /** The last component of a path written by the native dialog. */
-function pathBaseName(path) {
+export function pathBaseName(path) {
   return String(path || '').split(/[\\/]/).pop();
 }
 
-function asBytes(data) {
+export function asBytes(data) {
   if (data instanceof Uint8Array) return data;
   if (data instanceof ArrayBuffer) return new Uint8Array(data);
   return new Uint8Array(data.buffer, data.byteOffset || 0, data.byteLength);
 }
 
 /** Hands bytes to the user as a file: {written, path} (path only from the native dialog). */
-async function deliver(bytes, filename, mime, opts = {}) {
-  if (state.mip && typeof mipDownload === 'function') return { written: !!(await mipDownload(bytes, filename, mime)) };
+export async function deliver(bytes, filename, mime, opts = {}) {
+  if (state.mip) return { written: !!(await services.mipDownload(bytes, filename, mime)) };
   const bridge = window.tarvo;
   if (!bridge || typeof bridge.save !== 'function') {
     toast('Saving is unavailable.', true);
@@ -57,12 +63,12 @@ async function deliver(bytes, filename, mime, opts = {}) {
 }
 
 /** Hands bytes to the user as a file; true when the file was written. */
-async function download(bytes, filename, mime, opts = {}) {
+export async function download(bytes, filename, mime, opts = {}) {
   return (await deliver(bytes, filename, mime, opts)).written;
 }
 
 /** Writes the output PDF and marks the document saved under the name actually written. */
-async function writeDoc(filename) {
+export async function writeDoc(filename) {
   filename = withPdfExt(filename);
   try {
     const bytes = await protectOut(await exportBytes(!state.flattenOnSave, state.flattenFormOnSave));
@@ -79,21 +85,21 @@ async function writeDoc(filename) {
   }
 }
 
-function hasEditComments() {
+export function hasEditComments() {
   return Object.values(state.annos || {}).some((list) => (list || []).some((a) => a.type === 'edit'));
 }
 
-function decoInfo() {
-  if (typeof decoState !== 'function') return null;
+export function decoInfo() {
   try {
-    return decoState();
-  } catch {
+    return services.decoState();
+  } catch (err) {
+    logCaught('decoration settings', err);
     return null;
   }
 }
 
 /** The notes of the Save dialog, as HTML pieces in their fixed order. */
-function saveNotes(dirty) {
+export function saveNotes(dirty) {
   const notes = [];
   const deco = decoInfo();
   if (deco && [deco.wm, deco.num, deco.hf].some((l) => l && l.length)) {
@@ -108,20 +114,20 @@ function saveNotes(dirty) {
   if (hasEditComments()) {
     notes.push('Edited text covers the original line; the original text stays in the file underneath (Find and copy can still see it) — redact it if it must be gone.');
   }
-  const marked = typeof redactMarks === 'function' ? redactMarks() : [];
+  const marked = services.redactMarks();
   if (marked && marked.length) {
     notes.push('<b>Redaction marks on ' + marked.length + ' page(s) are not applied yet</b> — use Comment ▸ Redact… ▸ Apply first, or the marked content stays in the file.');
   }
   return notes;
 }
 
-function saveDialogHtml(dirty) {
+export function saveDialogHtml(dirty) {
   const name = '<b>' + escHtml(pdfName()) + '</b>';
   const lead = dirty
     ? 'This PDF has unsaved changes. Save a copy under a new name to keep the original, or replace ' + name + '.'
     : 'Save a copy of ' + name + ' under a new name.';
   const notes = saveNotes(dirty);
-  const formBox = typeof hasForm === 'function' && hasForm()
+  const formBox = services.hasForm()
     ? '<label class="check"><input type="checkbox" id="svFlatForm"> <span>Flatten form fields (the filled-in values become plain page content)</span></label>' : '';
   const annoBox = hasAnnos()
     ? '<label class="check"><input type="checkbox" id="svFlat"' + (state.flattenOnSave ? ' checked' : '') + '> <span>Flatten comments into the pages (they can’t be edited afterwards). Otherwise they are saved as standard PDF comments that Acrobat and Tarvo can edit.</span></label>' : '';
@@ -136,7 +142,7 @@ function saveDialogHtml(dirty) {
 }
 
 /** The dialog's check boxes become the save settings; the comments setting is kept. */
-function takeSaveChoices(dlg) {
+export function takeSaveChoices(dlg) {
   const formBox = dlg.querySelector('#svFlatForm');
   state.flattenFormOnSave = !!(formBox && formBox.checked);
   const annoBox = dlg.querySelector('#svFlat');
@@ -147,9 +153,9 @@ function takeSaveChoices(dlg) {
 }
 
 /** File ▸ Save (asNew false) and File ▸ Save As (asNew true). */
-async function saveDoc(asNew) {
+export async function saveDoc(asNew) {
   if (state.hwp) {
-    if (typeof saveHwpDialog === 'function') saveHwpDialog();
+    services.saveHwpDialog();
     return;
   }
   if (!state.bytes) return;
@@ -188,32 +194,31 @@ async function saveDoc(asNew) {
 }
 
 /** File ▸ Save HWP document as PDF: with this computer's fonts unless turned off. */
-async function hwpPdfDirect() {
-  if (typeof saveHwp !== 'function') return;
+export async function hwpPdfDirect() {
   const useLocal = settingGet('tarvo-pdffonts') !== '0';
-  if (useLocal && typeof localFontsRequest === 'function') {
+  if (useLocal) {
     try {
-      await localFontsRequest();
-    } catch {
-      /* the shell's own fonts are used */
+      await services.localFontsRequest();
+    } catch (err) {
+      logCaught('local fonts', err); // the shell's own fonts are used
     }
   }
-  const base = typeof hwpBase === 'function' ? hwpBase() : 'document';
-  return saveHwp('pdf', base + '.pdf', { useLocal });
+  return services.saveHwp('pdf', services.hwpBase() + '.pdf', { useLocal });
 }
 
 /** Title, author and subject of the working bytes ('' each when they can't be read). */
-async function readInfo() {
+export async function readInfo() {
   try {
-    const doc = await PDFLib.PDFDocument.load(state.bytes, { ignoreEncryption: true, updateMetadata: false });
+    const doc = await PDFDocument.load(state.bytes, { ignoreEncryption: true, updateMetadata: false });
     return { title: doc.getTitle() || '', author: doc.getAuthor() || '', subject: doc.getSubject() || '' };
-  } catch {
+  } catch (err) {
+    logCaught('reading the document info', err);
     return { title: '', author: '', subject: '' };
   }
 }
 
 /** The document-info dialog: the three values as typed become the document's. */
-async function openInfo() {
+export async function openInfo() {
   if (!state.bytes || state.hwp) return;
   const info = await readInfo();
   const dlg = modalBox('<h3>Document info</h3>'

@@ -1,51 +1,55 @@
-'use strict';
 // Structural changes and output bytes. Every change of the page structure or of the document
 // itself goes through `structural`: one undo step, typed form values and comments written into
 // the bytes, the change made with pdf-lib, page numbers and headers redrawn, the document
 // reloaded with its comments read back. Every file that leaves the workbench is made by
 // `exportBytes` (and `protectOut` for PDFs written as the document).
+import { PDFDocument } from 'pdf-lib';
+import { services } from '../services.js';
+import { toast } from '../ui/index.js';
+import { dropHistory, pushHistory } from './history.js';
+import { loadBytes } from './reload.js';
+import { hasAnnos, state } from './state.js';
 
 /** The permission gate; everything is allowed while the document carries no restrictions. */
-function permitted(what) {
-  return typeof allowed === 'function' ? !!allowed(what) : true;
+export function permitted(what) {
+  return !!services.allowed(what);
 }
 
 /** An error's text: its message, or the error itself (the bridge rejects with plain text). */
-function errText(err) {
+export function errText(err) {
   if (err && typeof err === 'object' && 'message' in err) return String(err.message);
   return String(err ?? '');
 }
 
 /** A password prompt or a run the user cancelled: never reported. */
-function isCancelled(err) {
+export function isCancelled(err) {
   return errText(err) === 'cancelled';
 }
 
-function loadPdf(bytes) {
-  return PDFLib.PDFDocument.load(bytes, { ignoreEncryption: true });
+export function loadPdf(bytes) {
+  return PDFDocument.load(bytes, { ignoreEncryption: true });
 }
 
 /** The working bytes with typed form values and comments written in, nothing flattened. */
-async function bytesWithEdits() {
+export async function bytesWithEdits() {
   let bytes = state.bytes;
-  if (Object.keys(state.form || {}).length && typeof applyForm === 'function') bytes = await applyForm(bytes, false);
-  if (hasAnnos() && typeof bake === 'function') bytes = await bake(bytes, false);
+  if (Object.keys(state.form || {}).length) bytes = await services.applyForm(bytes, false);
+  if (hasAnnos()) bytes = await services.bake(bytes, false);
   return bytes;
 }
 
 /** Page numbers and headers/footers redrawn for the new page order, on a fresh parse: the
  *  transformed document's cached page list is stale once pages were removed. */
-async function renumbered(bytes, doc) {
-  if (typeof getDecoMeta !== 'function' || typeof refreshNumbers !== 'function') return bytes;
-  const meta = getDecoMeta(doc) || {};
+export async function renumbered(bytes, doc) {
+  const meta = services.getDecoMeta(doc) || {};
   if (!meta.num && !meta.hf) return bytes;
   const fresh = await loadPdf(bytes);
-  await refreshNumbers(fresh);
+  await services.refreshNumbers(fresh);
   return fresh.save();
 }
 
 /** The bytes after `transform` ran on the document parsed from `bytes`. */
-async function transformedBytes(bytes, transform) {
+export async function transformedBytes(bytes, transform) {
   const doc = await loadPdf(bytes);
   const result = await transform(doc);
   const out = result && typeof result.save === 'function' ? result : doc;
@@ -57,7 +61,7 @@ async function transformedBytes(bytes, transform) {
  * (a cancelled password prompt silently) and leaves the bytes, the comments and the typed form
  * values exactly as they were.
  */
-async function structural(transform, note, perm = 'assemble') {
+export async function structural(transform, note, perm = 'assemble') {
   if (!state.bytes || state.hwp || !permitted(perm || 'assemble')) return false;
   const before = { annos: JSON.stringify(state.annos), selAnno: state.selAnno, form: JSON.stringify(state.form || {}) };
   pushHistory();
@@ -81,17 +85,16 @@ async function structural(transform, note, perm = 'assemble') {
 
 /** Output bytes: form values written (flattened when asked), comments kept as annotations
  *  (`keep`) or flattened, editable decorations made permanent. */
-async function exportBytes(keep, flattenForm) {
+export async function exportBytes(keep, flattenForm) {
   let bytes = state.bytes;
-  if (typeof applyForm === 'function') bytes = await applyForm(bytes, !!flattenForm);
-  if (hasAnnos() && typeof bake === 'function') bytes = await bake(bytes, !keep);
-  if (typeof finalizeDeco === 'function') bytes = await finalizeDeco(bytes);
+  bytes = await services.applyForm(bytes, !!flattenForm);
+  if (hasAnnos()) bytes = await services.bake(bytes, !keep);
+  bytes = await services.finalizeDeco(bytes);
   return bytes;
 }
 
 /** A PDF written as the document keeps the document's password protection. */
-async function protectOut(bytes) {
+export async function protectOut(bytes) {
   if (!state.crypt) return bytes;
-  if (typeof encryptPdf !== 'function') throw new Error('password protection is not available');
-  return encryptPdf(bytes, state.crypt.sec, state.crypt.key);
+  return services.encryptPdf(bytes, state.crypt.sec, state.crypt.key);
 }

@@ -1,60 +1,63 @@
-'use strict';
 // What kind of file the user handed over, and files that can't be read here at all. Files from
 // the desktop shell carry no MIME type, so every test also looks at the name's extension.
+import { state } from '../document/index.js';
+import { logCaught } from '../log.js';
+import { closeModal, escHtml, modalBox, showModal, uiLang } from '../ui/index.js';
+import { startsWith } from './pictures.js';
 
-const PICTURE_EXT = /\.(png|jpe?g|gif|webp|bmp|heic|heif|avif|svg)$/i;
-const OFFICE_EXT = ['docx', 'docm', 'dotx', 'xlsx', 'xlsm', 'xltx', 'xltm', 'pptx', 'pptm', 'ppsx', 'potx',
+export const PICTURE_EXT = /\.(png|jpe?g|gif|webp|bmp|heic|heif|avif|svg)$/i;
+export const OFFICE_EXT = ['docx', 'docm', 'dotx', 'xlsx', 'xlsm', 'xltx', 'xltm', 'pptx', 'pptm', 'ppsx', 'potx',
   'doc', 'dot', 'xls', 'xlt', 'ppt', 'pps', 'pot'];
 // The first eleven are Office Open XML (zip packages).
-const NEW_OFFICE_EXT = OFFICE_EXT.slice(0, 11);
+export const NEW_OFFICE_EXT = OFFICE_EXT.slice(0, 11);
 
-function extOf(file) {
+export function extOf(file) {
   const m = /\.([^.]+)$/.exec(String((file && file.name) || ''));
   return m ? m[1].toLowerCase() : '';
 }
 
-function mimeOf(file) {
+export function mimeOf(file) {
   return String((file && file.type) || '').toLowerCase();
 }
 
-function isPdfFile(file) {
+export function isPdfFile(file) {
   return mimeOf(file).endsWith('pdf') || extOf(file) === 'pdf';
 }
 
-function isImageFile(file) {
+export function isImageFile(file) {
   return mimeOf(file).startsWith('image/') || PICTURE_EXT.test(String(file.name || ''));
 }
 
-function isSvgFile(file) {
+export function isSvgFile(file) {
   return mimeOf(file).includes('svg') || extOf(file) === 'svg';
 }
 
-function isHeifFile(file) {
+export function isHeifFile(file) {
   return /heic|heif/.test(mimeOf(file)) || ['heic', 'heif'].includes(extOf(file));
 }
 
-function isHwpFile(file) {
+export function isHwpFile(file) {
   return ['hwp', 'hwpx'].includes(extOf(file));
 }
 
-function isOfficeFile(file) {
+export function isOfficeFile(file) {
   return OFFICE_EXT.includes(extOf(file));
 }
 
-function isNewOffice(file) {
+export function isNewOffice(file) {
   return NEW_OFFICE_EXT.includes(extOf(file));
 }
 
-function isMipName(file) {
+export function isMipName(file) {
   return ['ppdf', 'pfile'].includes(extOf(file));
 }
 
 // ---- locks --------------------------------------------------------------------------------
 
-const CFB_SIGNATURE = [0xd0, 0xcf, 0x11, 0xe0];
+export const CFB_SIGNATURE = [0xd0, 0xcf, 0x11, 0xe0];
 
 /** The lock kind of a file's first bytes, or '' (marks `file._oldHwp` for Hangul 2.x/3.x). */
-function headLock(head, file) {
+export function headLock(head, file) {
   const text = String.fromCharCode(...head.subarray(0, 32));
   if (text.startsWith('SCDSA')) return 'drm';
   const hwp = /^HWP Document File V/.exec(text);
@@ -71,7 +74,7 @@ function headLock(head, file) {
 
 /** UTF-16LE stream and data-space names of a compound file as text: a pair whose second byte
  *  is 0 and whose first is printable ASCII gives that character, any other pair a line break. */
-function utf16Names(bytes) {
+export function utf16Names(bytes) {
   const chars = [];
   for (let p = 0; p + 1 < bytes.length; p += 2) {
     const c = bytes[p];
@@ -80,7 +83,7 @@ function utf16Names(bytes) {
   return chars.join('');
 }
 
-function officeLock(bytes) {
+export function officeLock(bytes) {
   const text = utf16Names(bytes);
   if (/DRM(Encrypted|Transform)/.test(text)) return 'aip';
   if (/EncryptedPackage|StrongEncryption|EncryptionInfo/.test(text)) return 'password';
@@ -88,14 +91,15 @@ function officeLock(bytes) {
 }
 
 /** The lock kind of a file ("drm", "oldhwp:V", "oldword", "aip", "password") or ''. */
-async function fileLock(file) {
+export async function fileLock(file) {
   try {
     const head = new Uint8Array(await file.slice(0, 32).arrayBuffer());
     const kind = headLock(head, file);
     if (kind) return kind;
     if (!startsWith(head, CFB_SIGNATURE) || !isNewOffice(file)) return '';
     return officeLock(new Uint8Array(await file.arrayBuffer()));
-  } catch {
+  } catch (err) {
+    logCaught('looking for a lock on ' + String(file && file.name), err); // an unreadable file opens, or fails, as it is
     return '';
   }
 }
@@ -104,7 +108,7 @@ async function fileLock(file) {
 
 /** The notice's title and two paragraphs for a lock kind, in the page's language; NAME stands
  *  for the file name, set in bold by lockedFileNotice. */
-function lockTexts(kind, name, ko) {
+export function lockTexts(kind, name, ko) {
   if (kind.startsWith('oldhwp:')) {
     const v = kind.slice(7);
     return ko
@@ -137,7 +141,7 @@ function lockTexts(kind, name, ko) {
 
 /** A notice built in the page's language (never translated again): title, paragraphs, "OK".
  *  Closing it marks the open as cancelled by the user. */
-function lockNotice(title, bodyHtml) {
+export function lockNotice(title, bodyHtml) {
   const ko = uiLang() === 'ko';
   const dlg = modalBox('<h3></h3>' + bodyHtml + '<div class="acts"><button type="button" class="primary" data-act="ok"></button></div>', 'notr');
   dlg.querySelector('h3').textContent = title;
@@ -152,7 +156,7 @@ function lockNotice(title, bodyHtml) {
   return dlg;
 }
 
-function lockedFileNotice(file, kind) {
+export function lockedFileNotice(file, kind) {
   const name = String(file.name || '');
   const [title, ...paras] = lockTexts(kind, name, uiLang() === 'ko');
   const bold = '<b>' + escHtml(name) + '</b>';

@@ -1,51 +1,52 @@
-'use strict';
 // Pictures made into PDF pages: PNG embedded as it is, SVG drawn at 2400 px on its long side,
 // every other picture decoded by the web engine (HEIC/HEIF by libheif when the engine can't)
 // and recompressed as JPEG. The pure parts (sizes, EXIF orientation, SVG sizing and cleaning)
 // are kept apart from the canvas work so they can be tested without a display.
+import { logCaught } from '../log.js';
+import { isHeifFile, isSvgFile } from './filekinds.js';
 
 // The long side of a picture page: the height of A4 in points.
-const PICTURE_PAGE_LONG = 842;
+export const PICTURE_PAGE_LONG = 842;
 // SVG pictures are drawn this many pixels on their long side.
-const SVG_DRAW_LONG = 2400;
+export const SVG_DRAW_LONG = 2400;
 // An SVG without any usable size is drawn as a square of this size before scaling.
-const SVG_DEFAULT_SIZE = 1024;
-const JPEG_QUALITY = 0.92;
+export const SVG_DEFAULT_SIZE = 1024;
+export const JPEG_QUALITY = 0.92;
 // Beyond these a picture would not fit in a canvas (or in memory): refused before decoding.
-const MAX_PICTURE_SIDE = 30000;
-const MAX_PICTURE_PIXELS = 100e6;
-const HEIF_MODULE = 'vendor/libheif/libheif-1.23.5.mjs';
+export const MAX_PICTURE_SIDE = 30000;
+export const MAX_PICTURE_PIXELS = 100e6;
+export const HEIF_MODULE = 'vendor/libheif/libheif-1.23.5.mjs';
 
 // ---- pure parts -------------------------------------------------------------------------
 
 /** The page size in points of a picture of w × h pixels: its proportions, long side 842 pt. */
-function imagePageSize(w, h) {
+export function imagePageSize(w, h) {
   const k = PICTURE_PAGE_LONG / Math.max(w, h);
   return [w * k, h * k];
 }
 
-function be16(b, p) {
+export function be16(b, p) {
   return (b[p] << 8) | b[p + 1];
 }
 
-function be32(b, p) {
+export function be32(b, p) {
   return ((b[p] << 24) >>> 0) + (b[p + 1] << 16) + (b[p + 2] << 8) + b[p + 3];
 }
 
-function le16(b, p) {
+export function le16(b, p) {
   return b[p] | (b[p + 1] << 8);
 }
 
-function le32(b, p) {
+export function le32(b, p) {
   return (b[p] | (b[p + 1] << 8) | (b[p + 2] << 16)) + ((b[p + 3] << 24) >>> 0);
 }
 
-function startsWith(b, sig) {
+export function startsWith(b, sig) {
   return b.length >= sig.length && sig.every((v, k) => b[k] === v);
 }
 
 /** The JPEG segments before the image data: [{marker, start (of the FF), data (offset), len}]. */
-function jpegSegments(b) {
+export function jpegSegments(b) {
   const out = [];
   if (!startsWith(b, [0xff, 0xd8])) return out;
   let p = 2;
@@ -63,7 +64,7 @@ function jpegSegments(b) {
 
 /** Pixel size read from a picture's header without decoding it: {w, h}, or null when the
  *  format is not one read here (the decoder then finds out). */
-function pictureHeaderSize(b) {
+export function pictureHeaderSize(b) {
   if (startsWith(b, [0x89, 0x50, 0x4e, 0x47]) && b.length >= 24) return { w: be32(b, 16), h: be32(b, 20) };
   if (startsWith(b, [0x47, 0x49, 0x46, 0x38]) && b.length >= 10) return { w: le16(b, 6), h: le16(b, 8) };
   if (startsWith(b, [0x42, 0x4d]) && b.length >= 26) return { w: Math.abs(le32(b, 18) | 0), h: Math.abs(le32(b, 22) | 0) };
@@ -79,7 +80,7 @@ function pictureHeaderSize(b) {
 }
 
 /** Refuses sizes that no canvas can hold before any memory is spent on them. */
-function checkPictureSize(size, name) {
+export function checkPictureSize(size, name) {
   if (!size) return;
   const { w, h } = size;
   if (!(w > 0 && h > 0)) throw new Error("Couldn't read the picture " + name);
@@ -90,7 +91,7 @@ function checkPictureSize(size, name) {
 
 /** The EXIF orientation of a JPEG: {value (1–8), pos (offset of the value's bytes),
  *  little (byte order)}, or null when it has none. */
-function jpegOrientation(b) {
+export function jpegOrientation(b) {
   for (const s of jpegSegments(b)) {
     if (s.marker !== 0xe1 || s.len < 14) continue;
     const p = s.data;
@@ -118,7 +119,7 @@ function jpegOrientation(b) {
 
 /** A copy of the JPEG whose orientation tag reads 1, so that no decoder turns it: the page
  *  applies the orientation itself and gets the same result in every engine. */
-function withUprightTag(b, o) {
+export function withUprightTag(b, o) {
   const copy = b.slice();
   copy[o.pos] = o.little ? 1 : 0;
   copy[o.pos + 1] = o.little ? 0 : 1;
@@ -127,7 +128,7 @@ function withUprightTag(b, o) {
 
 /** How a picture of w × h pixels stored with EXIF orientation `o` is drawn upright: the
  *  canvas size and the transform [a, b, c, d, e, f] of the drawing. */
-function orientTransform(o, w, h) {
+export function orientTransform(o, w, h) {
   const turned = o >= 5 && o <= 8;
   const m = {
     2: [-1, 0, 0, 1, w, 0],
@@ -142,7 +143,7 @@ function orientTransform(o, w, h) {
 }
 
 /** An SVG length that counts: a plain number, optionally followed by "px". */
-function svgPixels(value) {
+export function svgPixels(value) {
   const m = /^\s*([0-9]*\.?[0-9]+(?:e[+-]?\d+)?)\s*(px)?\s*$/i.exec(String(value ?? ''));
   const n = m ? Number(m[1]) : NaN;
   return n > 0 && Number.isFinite(n) ? n : null;
@@ -150,7 +151,7 @@ function svgPixels(value) {
 
 /** The drawing of an SVG root with these attributes: {w, h} in pixels at SVG_DRAW_LONG on the
  *  long side, and the viewBox to add (null when none is added). */
-function svgDrawSize(width, height, viewBox) {
+export function svgDrawSize(width, height, viewBox) {
   let w = svgPixels(width);
   let h = svgPixels(height);
   let addViewBox = null;
@@ -168,7 +169,7 @@ function svgDrawSize(width, height, viewBox) {
 }
 
 /** Only references inside the picture itself are kept (fragments and embedded pictures). */
-function svgLocalRef(value) {
+export function svgLocalRef(value) {
   const v = String(value || '').trim();
   return v.startsWith('#') || /^data:image\//i.test(v);
 }
@@ -176,7 +177,7 @@ function svgLocalRef(value) {
 /** Takes out of a parsed SVG what could run or reach outside: scripts, event handlers and
  *  links to other resources. The picture is drawn as an image, which runs and fetches nothing
  *  anyway; this keeps it that way whatever the engine does. */
-function cleanSvg(root) {
+export function cleanSvg(root) {
   for (const el of [...root.querySelectorAll('script')]) el.remove();
   for (const el of [root, ...root.querySelectorAll('*')]) {
     for (const attr of [...el.attributes]) {
@@ -188,7 +189,7 @@ function cleanSvg(root) {
 }
 
 /** Sizes a parsed SVG root for drawing (see svgDrawSize) and answers {w, h}. */
-function prepareSvgRoot(root) {
+export function prepareSvgRoot(root) {
   const size = svgDrawSize(root.getAttribute('width'), root.getAttribute('height'), root.getAttribute('viewBox'));
   if (size.viewBox) root.setAttribute('viewBox', size.viewBox);
   root.setAttribute('width', String(size.w));
@@ -198,31 +199,31 @@ function prepareSvgRoot(root) {
   return { w: size.w, h: size.h };
 }
 
-function isPngFile(file) {
+export function isPngFile(file) {
   return /png$/i.test(file.type || '') || /\.png$/i.test(file.name || '');
 }
 
 // ---- drawing ----------------------------------------------------------------------------
 
-function makeCanvas(w, h) {
+export function makeCanvas(w, h) {
   const canvas = document.createElement('canvas');
   canvas.width = w;
   canvas.height = h;
   return canvas;
 }
 
-async function fileBytes(file) {
+export async function fileBytes(file) {
   return new Uint8Array(await file.arrayBuffer());
 }
 
 /** A drawable of the bytes, decoded by the engine: a bitmap, or a loaded <img>. */
-async function engineDecode(bytes, type) {
+export async function engineDecode(bytes, type) {
   const blob = new Blob([bytes], type ? { type } : {});
   if (typeof createImageBitmap === 'function') return createImageBitmap(blob);
   return loadImageElement(blob);
 }
 
-function loadImageElement(blob) {
+export function loadImageElement(blob) {
   const url = URL.createObjectURL(blob);
   return new Promise((resolve, reject) => {
     const img = new Image();
@@ -232,12 +233,12 @@ function loadImageElement(blob) {
   }).finally(() => setTimeout(() => URL.revokeObjectURL(url), 0));
 }
 
-function drawableSize(d) {
+export function drawableSize(d) {
   return { w: d.naturalWidth || d.width, h: d.naturalHeight || d.height };
 }
 
 /** Decodes a picture into something drawable, upright. */
-async function decodeImage(file) {
+export async function decodeImage(file) {
   if (isSvgFile(file)) return svgToCanvas(file);
   let bytes = await fileBytes(file);
   checkPictureSize(pictureHeaderSize(bytes), file.name);
@@ -254,7 +255,7 @@ async function decodeImage(file) {
   return orientation && orientation.value !== 1 ? uprightCanvas(drawn, orientation.value) : drawn;
 }
 
-function uprightCanvas(drawn, o) {
+export function uprightCanvas(drawn, o) {
   const { w, h } = drawableSize(drawn);
   const t = orientTransform(o, w, h);
   const canvas = makeCanvas(t.width, t.height);
@@ -264,7 +265,7 @@ function uprightCanvas(drawn, o) {
   return canvas;
 }
 
-async function svgToCanvas(file) {
+export async function svgToCanvas(file) {
   const text = await file.text();
   const parsed = new DOMParser().parseFromString(text, 'image/svg+xml');
   const root = parsed.documentElement;
@@ -274,7 +275,8 @@ async function svgToCanvas(file) {
   let img;
   try {
     img = await loadImageElement(new Blob([svg], { type: 'image/svg+xml' }));
-  } catch {
+  } catch (err) {
+    logCaught('drawing an SVG picture', err);
     throw new Error("Couldn't draw the SVG picture");
   }
   const canvas = makeCanvas(w, h);
@@ -282,10 +284,10 @@ async function svgToCanvas(file) {
   return canvas;
 }
 
-let heifModule = null;
+export let heifModule = null;
 
 /** The HEIF decoder module, loaded once; a failed load is forgotten so the next call retries. */
-function heifLib() {
+export function heifLib() {
   if (!heifModule) {
     heifModule = import(new URL(HEIF_MODULE, location.href).href)
       .then((m) => m.default())
@@ -297,7 +299,7 @@ function heifLib() {
   return heifModule;
 }
 
-async function heifToCanvas(file) {
+export async function heifToCanvas(file) {
   const lib = await heifLib();
   const images = new lib.HeifDecoder().decode(await fileBytes(file));
   if (!images || !images.length) throw new Error("Couldn't read the HEIC picture");
@@ -319,7 +321,7 @@ async function heifToCanvas(file) {
   }
 }
 
-function canvasBytes(canvas, type, quality) {
+export function canvasBytes(canvas, type, quality) {
   return new Promise((resolve, reject) => {
     canvas.toBlob((blob) => {
       if (!blob) reject(new Error("Couldn't encode the picture"));
@@ -329,7 +331,7 @@ function canvasBytes(canvas, type, quality) {
 }
 
 /** The picture's pixels on white, as JPEG bytes (photos keep their pixel size). */
-async function jpegOf(drawn) {
+export async function jpegOf(drawn) {
   const { w, h } = drawableSize(drawn);
   const canvas = makeCanvas(w, h);
   const ctx = canvas.getContext('2d');
@@ -340,7 +342,7 @@ async function jpegOf(drawn) {
 }
 
 /** The picture embedded in `doc`: PNG as it is, SVG as PNG (sharp, transparent), the rest as JPEG. */
-async function embedPicture(doc, file) {
+export async function embedPicture(doc, file) {
   if (isSvgFile(file)) return doc.embedPng(await canvasBytes(await svgToCanvas(file), 'image/png'));
   if (isPngFile(file)) {
     const bytes = await fileBytes(file);
@@ -351,7 +353,7 @@ async function embedPicture(doc, file) {
 }
 
 /** Adds a picture as a page of `doc` at index `at`, the picture filling the page. */
-async function addImagePage(doc, file, at) {
+export async function addImagePage(doc, file, at) {
   const image = await embedPicture(doc, file);
   const [pw, ph] = imagePageSize(image.width, image.height);
   const page = doc.insertPage(at);

@@ -1,4 +1,3 @@
-'use strict';
 // Hollowing a TrueType font: every glyph id keeps its place (so cmap, hmtx and any glyph id a
 // writer chose stay valid), but only the outlines of the glyphs asked for remain. The file then
 // grows a PDF by the glyphs used, not by the whole font. The same code later reads fonts of this
@@ -7,22 +6,22 @@
 
 // Layout and rendering-hint tables a hollowed font cannot use consistently (they name glyphs whose
 // outlines may be gone, or sign the original bytes).
-const HOLLOW_DROP = new Set(['DSIG', 'GSUB', 'GPOS', 'GDEF', 'kern', 'morx', 'hdmx', 'LTSH', 'VDMX',
+export const HOLLOW_DROP = new Set(['DSIG', 'GSUB', 'GPOS', 'GDEF', 'kern', 'morx', 'hdmx', 'LTSH', 'VDMX',
   'JSTF', 'BASE', 'vhea', 'vmtx']);
 
 // Composite glyph component flags.
-const ARG_WORDS = 0x0001;
-const HAS_SCALE = 0x0008;
-const MORE_COMPONENTS = 0x0020;
-const HAS_XY_SCALE = 0x0040;
-const HAS_2X2 = 0x0080;
+export const ARG_WORDS = 0x0001;
+export const HAS_SCALE = 0x0008;
+export const MORE_COMPONENTS = 0x0020;
+export const HAS_XY_SCALE = 0x0040;
+export const HAS_2X2 = 0x0080;
 
-function fontError(what) {
+export function fontError(what) {
   return new Error(`bad font: ${what}`);
 }
 
 /** The table directory: tag → {offset, length}, every table inside the file. */
-function readFontTables(bytes, view) {
+export function readFontTables(bytes, view) {
   if (bytes.length < 12) throw fontError('too short');
   const count = view.getUint16(4);
   if (12 + 16 * count > bytes.length) throw fontError('table directory cut off');
@@ -39,7 +38,7 @@ function readFontTables(bytes, view) {
 }
 
 /** Glyph g's byte range inside glyf, or null when loca points outside glyf or runs backwards. */
-function glyphRanges(view, loca, glyf, n, longLoca) {
+export function glyphRanges(view, loca, glyf, n, longLoca) {
   const entry = longLoca ? 4 : 2;
   if (loca.length < (n + 1) * entry) throw fontError('loca shorter than the glyph count');
   const at = (g) => (longLoca ? view.getUint32(loca.offset + 4 * g) : view.getUint16(loca.offset + 2 * g) * 2);
@@ -53,7 +52,7 @@ function glyphRanges(view, loca, glyf, n, longLoca) {
 }
 
 /** Component glyph ids of a composite glyph (none for a simple one); stops at the glyph's end. */
-function glyphComponents(view, glyfOffset, range) {
+export function glyphComponents(view, glyfOffset, range) {
   const out = [];
   if (!range || range.end - range.start < 10) return out;
   const base = glyfOffset + range.start;
@@ -74,7 +73,7 @@ function glyphComponents(view, glyfOffset, range) {
 }
 
 /** Glyph 0, the wanted ids below n and, transitively, the parts of kept composites. */
-function keptGlyphs(view, glyfOffset, ranges, wanted) {
+export function keptGlyphs(view, glyfOffset, ranges, wanted) {
   const n = ranges.length;
   const kept = new Set();
   const queue = [0];
@@ -88,12 +87,12 @@ function keptGlyphs(view, glyfOffset, ranges, wanted) {
   return kept;
 }
 
-function pad4(n) {
+export function pad4(n) {
   return (n + 3) & ~3;
 }
 
 /** Sum of a table's 32-bit big-endian words, the last one zero-padded, modulo 2^32. */
-function tableChecksum(data) {
+export function tableChecksum(data) {
   let sum = 0;
   const full = data.length & ~3;
   for (let i = 0; i < full; i += 4) {
@@ -107,7 +106,7 @@ function tableChecksum(data) {
   return sum;
 }
 
-function buildGlyfLoca(bytes, glyfOffset, ranges, kept) {
+export function buildGlyfLoca(bytes, glyfOffset, ranges, kept) {
   const n = ranges.length;
   let size = 0;
   for (let g = 0; g < n; g++) if (kept.has(g) && ranges[g]) size += pad4(ranges[g].end - ranges[g].start);
@@ -127,7 +126,7 @@ function buildGlyfLoca(bytes, glyfOffset, ranges, kept) {
 }
 
 /** Writes a font file from [tag, bytes] pairs: directory sorted by tag, 4-byte aligned tables. */
-function writeFontFile(version, tables) {
+export function writeFontFile(version, tables) {
   const sorted = [...tables].sort((a, b) => (a[0] < b[0] ? -1 : a[0] > b[0] ? 1 : 0));
   const count = sorted.length;
   let e = 0;
@@ -160,7 +159,7 @@ function writeFontFile(version, tables) {
  * parts left; glyph ids, cmap and metrics unchanged. A font without glyf/loca (CFF) comes back
  * as it is. Throws "bad font: …" for a file whose tables do not fit.
  */
-function hollowFont(fontBytes, keep) {
+export function hollowFont(fontBytes, keep) {
   const bytes = fontBytes instanceof Uint8Array ? fontBytes : new Uint8Array(fontBytes);
   const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
   const tables = readFontTables(bytes, view);
@@ -196,7 +195,7 @@ function hollowFont(fontBytes, keep) {
 }
 
 /** The post table's 32-byte header with version 3.0: no glyph names to go stale. */
-function postVersion3(post) {
+export function postVersion3(post) {
   const out = new Uint8Array(32);
   out.set(post.subarray(0, 32));
   new DataView(out.buffer).setUint32(0, 0x00030000);

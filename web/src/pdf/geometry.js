@@ -1,11 +1,10 @@
-'use strict';
 // Mappings between a page's displayed space (points, origin at the top-left corner of the crop
 // box as shown after the page's rotation, y downwards) and PDF user space. Every writer and
 // reader of comments, decorations and recognised text goes through these, so that what is placed
 // on a cropped or rotated page lands where it was seen.
 
 /** A function from a displayed point (dx, dy) to PDF user space {x, y}. */
-function pdfMapper(rot, W, H, x0 = 0, y0 = 0) {
+export function pdfMapper(rot, W, H, x0 = 0, y0 = 0) {
   switch (rot) {
     case 90:
       return (dx, dy) => ({ x: x0 + dy, y: y0 + dx });
@@ -19,26 +18,26 @@ function pdfMapper(rot, W, H, x0 = 0, y0 = 0) {
 }
 
 /** A rotation in degrees brought into 0 … 359 (−90 is 270, 450 is 90). */
-function normRotation(angle) {
+export function normRotation(angle) {
   return ((Math.round(Number(angle) || 0) % 360) + 360) % 360;
 }
 
 /** The mapping of a pdf-lib page: its rotation and the box the renderer shows (the crop box). */
-function pageMap(page) {
+export function pageMap(page) {
   const rot = normRotation(page.getRotation().angle);
   const box = page.getCropBox();
   return { rot, W: box.width, H: box.height, x0: box.x, y0: box.y, map: pdfMapper(rot, box.width, box.height, box.x, box.y) };
 }
 
 /** `pageMap` plus the displayed width and height. */
-function pageGeom(page) {
+export function pageGeom(page) {
   const m = pageMap(page);
   const turned = m.rot === 90 || m.rot === 270;
   return { ...m, DW: turned ? m.H : m.W, DH: turned ? m.W : m.H };
 }
 
 /** The affine matrix [a, b, c, d, e, f] (PDF convention) of a mapping. */
-function affineOf(map) {
+export function affineOf(map) {
   const o = map(0, 0);
   const ex = map(1, 0);
   const ey = map(0, 1);
@@ -46,7 +45,7 @@ function affineOf(map) {
 }
 
 /** The inverse of a mapping: PDF user space (u, v) to displayed space {x, y}. */
-function unmapperOf(map) {
+export function unmapperOf(map) {
   const [a, b, c, d, e, f] = affineOf(map);
   const det = a * d - b * c;
   return (u, v) => {

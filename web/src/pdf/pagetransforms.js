@@ -1,35 +1,39 @@
-'use strict';
 // The page operations as changes of a pdf-lib document (or as new documents made from one).
 // They know nothing of the page's state: pageops.js runs them inside `structural`, and the
 // tests and the benchmark run them on documents of their own.
+import { PDFDocument, PDFName, degrees } from 'pdf-lib';
+import { logCaught } from '../log.js';
+import { normRotation, pageGeom } from './geometry.js';
+import { copyMeta } from './pdfwrite.js';
+import { distinctStarts } from './range.js';
 
 // A crop must leave at least this much of a page, in points.
-const MIN_CROP_SIDE = 18;
-const MM_PER_PT = 25.4 / 72;
+export const MIN_CROP_SIDE = 18;
+export const MM_PER_PT = 25.4 / 72;
 
 /** Turns the pages by `angle` (90 or 270) on top of their rotation. */
-function rotatePages(doc, indices, angle) {
+export function rotatePages(doc, indices, angle) {
   for (const i of indices) {
     const page = doc.getPage(i);
-    page.setRotation(PDFLib.degrees(normRotation(page.getRotation().angle + angle)));
+    page.setRotation(degrees(normRotation(page.getRotation().angle + angle)));
   }
 }
 
 /** Removes the pages, from the highest index down so the others keep their places. */
-function deletePages(doc, indices) {
+export function deletePages(doc, indices) {
   for (const i of [...indices].sort((a, b) => b - a)) doc.removePage(i);
 }
 
 /** Moves the page object itself (not a copy), so bookmarks, links and form fields that point
  *  at it keep pointing at it. */
-function movePage(doc, from, to) {
+export function movePage(doc, from, to) {
   const page = doc.getPage(from);
   doc.removePage(from);
   doc.insertPage(to, page);
 }
 
 /** An empty page of the displayed size of page `like`, unrotated, at index `at`. */
-function insertBlankPage(doc, at, like) {
+export function insertBlankPage(doc, at, like) {
   const g = pageGeom(doc.getPage(like));
   const page = doc.insertPage(at);
   page.setSize(g.DW, g.DH);
@@ -38,7 +42,7 @@ function insertBlankPage(doc, at, like) {
 
 /** The crop box that leaves the margins {top, right, bottom, left} (points, displayed space)
  *  of a page's visible box, or an error naming the page when nothing would be left. */
-function cropRect(page, margins, pageNumber) {
+export function cropRect(page, margins, pageNumber) {
   const g = pageGeom(page);
   const w = g.DW - margins.left - margins.right;
   const h = g.DH - margins.top - margins.bottom;
@@ -49,7 +53,7 @@ function cropRect(page, margins, pageNumber) {
 }
 
 /** Crops the pages; every page is checked before any is changed. */
-function cropPages(doc, indices, margins) {
+export function cropPages(doc, indices, margins) {
   const rects = indices.map((i) => cropRect(doc.getPage(i), margins, i + 1));
   indices.forEach((i, k) => {
     const r = rects[k];
@@ -57,14 +61,14 @@ function cropPages(doc, indices, margins) {
   });
 }
 
-function uncropPages(doc, indices) {
-  for (const i of indices) doc.getPage(i).node.delete(PDFLib.PDFName.of('CropBox'));
+export function uncropPages(doc, indices) {
+  for (const i of indices) doc.getPage(i).node.delete(PDFName.of('CropBox'));
 }
 
 /** A new document holding copies of the pages of `src`, with its title, author, subject and
  *  decoration settings. */
-async function pagesAsDocument(src, indices) {
-  const out = await PDFLib.PDFDocument.create();
+export async function pagesAsDocument(src, indices) {
+  const out = await PDFDocument.create();
   const pages = await out.copyPages(src, indices);
   for (const page of pages) out.addPage(page);
   copyMeta(src, out);
@@ -72,16 +76,16 @@ async function pagesAsDocument(src, indices) {
 }
 
 /** Millimetres shown in the crop dialog: rounded to 0.1, never negative. */
-function ptToMm(pt) {
+export function ptToMm(pt) {
   return Math.round(Math.max(0, pt) * MM_PER_PT * 10) / 10;
 }
 
-function mmToPt(mm) {
+export function mmToPt(mm) {
   return (Math.max(0, Number(mm) || 0) * 72) / 25.4;
 }
 
 /** Crop margins from an area marked on a page of displayed size w × h. */
-function marginsOfRegion(region, w, h) {
+export function marginsOfRegion(region, w, h) {
   return {
     top: region.y,
     right: w - (region.x + region.w),
@@ -92,14 +96,15 @@ function marginsOfRegion(region, w, h) {
 
 /** Bookmark starts {i, title} of the renderer's top-level outline items, using `resolve`
  *  (destination → {i} or null) to find their pages. */
-async function bookmarkStarts(items, resolve) {
+export async function bookmarkStarts(items, resolve) {
   const starts = [];
   for (const item of items || []) {
     if (!item || item.dest == null) continue;
     let found = null;
     try {
       found = await resolve(item.dest);
-    } catch {
+    } catch (err) {
+      logCaught('bookmark destination', err); // the bookmark starts no part
       found = null;
     }
     if (found && Number.isInteger(found.i)) starts.push({ i: found.i, title: String(item.title || '') });

@@ -1,15 +1,14 @@
-'use strict';
 // Page ranges as people type them ("1-3, 7, 10-12"), the parts of a split and the names of the
 // files a split writes. Pure functions: the dialogs in pageops.js call them.
 
 // A piece "a-b" or "a"; anything else in a range text is ignored without a message.
-const RANGE_PIECE = /^(\d+)\s*-\s*(\d+)$/;
-const PAGE_PIECE = /^\d+$/;
+export const RANGE_PIECE = /^(\d+)\s*-\s*(\d+)$/;
+export const PAGE_PIECE = /^\d+$/;
 // File-name pieces are cut to this many characters.
-const SAFE_NAME_MAX = 48;
+export const SAFE_NAME_MAX = 48;
 
 /** The 0-based page indices that `text` names within 1 … max, as a Set. */
-function parseRange(text, max) {
+export function parseRange(text, max) {
   const out = new Set();
   for (const raw of String(text ?? '').split(',')) {
     const piece = raw.trim();
@@ -30,14 +29,14 @@ function parseRange(text, max) {
 
 /** Groups of page indices, one per comma- or semicolon-separated piece, in the order typed;
  *  empty groups are dropped. */
-function parseGroups(text, max) {
+export function parseGroups(text, max) {
   return String(text ?? '').split(/[,;]/)
     .map((piece) => [...parseRange(piece, max)].sort((a, b) => a - b))
     .filter((g) => g.length > 0);
 }
 
 /** A file-name piece: characters that file systems refuse become spaces, at most 48 long. */
-function safeName(text) {
+export function safeName(text) {
   return String(text ?? '')
     .replace(/[\\/:*?"<>|\u0000-\u001f]+/g, ' ')
     .replace(/\s+/g, ' ')
@@ -46,7 +45,7 @@ function safeName(text) {
 }
 
 /** Consecutive runs of n pages (the last one shorter). */
-function partsEvery(n, count) {
+export function partsEvery(n, count) {
   n = Math.max(1, Math.floor(Number(n)) || 1);
   const parts = [];
   for (let start = 0; start < count; start += n) {
@@ -57,13 +56,13 @@ function partsEvery(n, count) {
   return parts;
 }
 
-function partsOfRanges(text, count) {
+export function partsOfRanges(text, count) {
   return parseGroups(text, count).map((pages) => ({ pages }));
 }
 
 /** Parts from bookmark starts {i, title} sorted by page: the pages before the first start are
  *  "front", then each start runs to the next one. */
-function partsAtBookmarks(starts, count) {
+export function partsAtBookmarks(starts, count) {
   const parts = [];
   const span = (from, to, title) => {
     const pages = [];
@@ -76,20 +75,20 @@ function partsAtBookmarks(starts, count) {
 }
 
 /** Bookmark starts sorted by page, a start on the page of the one before it dropped. */
-function distinctStarts(starts) {
+export function distinctStarts(starts) {
   const sorted = [...starts].sort((a, b) => a.i - b.i);
   return sorted.filter((s, k) => k === 0 || s.i !== sorted[k - 1].i);
 }
 
 /** Why a set of parts can't be split, or '' when it can. */
-function splitProblem(parts, count) {
+export function splitProblem(parts, count) {
   if (!parts.length) return 'No valid pages.';
   if (parts.length === 1 && parts[0].pages.length === count) return 'That gives one file with every page — nothing to split.';
   return '';
 }
 
 /** The label of a part in its file name: its title, else its first and last page. */
-function partLabel(part) {
+export function partLabel(part) {
   if (part.title) return safeName(part.title);
   const first = part.pages[0] + 1;
   const last = part.pages[part.pages.length - 1] + 1;
@@ -99,7 +98,7 @@ function partLabel(part) {
 /** The names of the split's files: stem-01-p1-3.pdf, stem-02-Intro.pdf, …; the number is
  *  padded to the digits of the part count (at least two). A slash or backslash in the stem
  *  (a Linux file name may hold a backslash) would make a folder path inside the archive. */
-function splitFileNames(stem, parts) {
+export function splitFileNames(stem, parts) {
   stem = String(stem).replace(/[\\/]/g, '_');
   const width = Math.max(2, String(parts.length).length);
   return parts.map((part, k) => {

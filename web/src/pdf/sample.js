@@ -1,18 +1,18 @@
-'use strict';
 // The built-in sample document shown when a tab starts without files.
+import { PDFDocument, PageSizes, StandardFonts, rgb } from 'pdf-lib';
 
-const SAMPLE_PAGES = [
+export const SAMPLE_PAGES = [
   ['Tarvo', 'A PDF workbench — read, annotate, and reshape documents in your browser.'],
   ['Read', 'Scroll continuously or switch to single-page. Zoom and fit to width.'],
   ['Annotate', 'Pen, Text, Signature, and Stamps. Drag to move, click × to delete.'],
   ['Reshape', 'Rotate, reorder (drag thumbnails), delete, merge, extract, number, watermark.'],
   ['Save', 'Comments are saved as standard PDF annotations that Acrobat can edit; tick Flatten to make them part of the page.'],
 ];
-const SAMPLE_BODY_WIDTH = 470;
+export const SAMPLE_BODY_WIDTH = 470;
 
 /** Splits text into lines word by word so that no line is wider than maxWidth (a single word
  *  wider than that stands alone). */
-function wrapWords(text, measure, maxWidth) {
+export function wrapWords(text, measure, maxWidth) {
   const lines = [];
   let line = '';
   for (const word of text.split(/\s+/).filter(Boolean)) {
@@ -28,8 +28,7 @@ function wrapWords(text, measure, maxWidth) {
   return lines;
 }
 
-async function makeSample() {
-  const { PDFDocument, PageSizes, StandardFonts, rgb } = PDFLib;
+export async function makeSample() {
   const doc = await PDFDocument.create();
   doc.setTitle('Tarvo sample');
   doc.setAuthor('Tarvo');

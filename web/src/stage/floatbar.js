@@ -1,10 +1,11 @@
-'use strict';
 // The floating page and zoom bar fades out while the user does nothing and comes back on input.
+import { $ } from '../ui/index.js';
+import { stageEl } from './stage.js';
 
-const FLOATBAR_IDLE_MS = 2500;
-let floatbarTimer = null;
+export const FLOATBAR_IDLE_MS = 2500;
+export let floatbarTimer = null;
 
-function showFloatbar() {
+export function showFloatbar() {
   const bar = $('floatBar');
   if (!bar) return;
   bar.classList.remove('faded');
@@ -12,7 +13,7 @@ function showFloatbar() {
   floatbarTimer = setTimeout(fadeFloatbar, FLOATBAR_IDLE_MS);
 }
 
-function fadeFloatbar() {
+export function fadeFloatbar() {
   const bar = $('floatBar');
   if (bar.matches(':hover') || bar.contains(document.activeElement)) {
     floatbarTimer = setTimeout(fadeFloatbar, FLOATBAR_IDLE_MS);
@@ -21,7 +22,7 @@ function fadeFloatbar() {
   bar.classList.add('faded');
 }
 
-function wireFloatbar() {
+export function wireFloatbar() {
   for (const type of ['pointermove', 'pointerdown', 'keydown', 'wheel', 'touchstart']) {
     document.addEventListener(type, showFloatbar, { capture: true, passive: true });
   }

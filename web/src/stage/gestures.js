@@ -1,26 +1,28 @@
-'use strict';
 // Zoom by Ctrl+wheel and pinch, and the hand: Space held (or the middle button) pans the stage.
+import { state } from '../document/index.js';
+import { logCaught } from '../log.js';
+import { services } from '../services.js';
+import { $ } from '../ui/index.js';
+import { wheelPixels, wheelZoomFactor } from './stage-rules.js';
+import { stageEl } from './stage.js';
+import { zoomAt } from './zoom.js';
 
-const PAGE_BY_SPACE = 0.9; // a tap of Space scrolls this much of the stage height
+export const PAGE_BY_SPACE = 0.9; // a tap of Space scrolls this much of the stage height
 
-const hand = { armed: false, dragged: false, pan: null };
+export const hand = { armed: false, dragged: false, pan: null };
 
-function dialogShown() {
+export function dialogShown() {
   const scrim = $('scrim');
   return !!scrim && scrim.classList.contains('show');
 }
 
-function slidesWindowOpen() {
-  return typeof SL === 'object' && !!SL && !!SL.open;
-}
-
-function overStage(target) {
+export function overStage(target) {
   const stage = stageEl();
   return !!target && !!stage && (target === stage || stage.contains(target));
 }
 
 /** Ctrl/Cmd + wheel never zooms the web view; over the stage it zooms the document. */
-function onCtrlWheel(e) {
+export function onCtrlWheel(e) {
   if (!e.ctrlKey && !e.metaKey) return;
   e.preventDefault();
   if (state.hwp || !overStage(e.target) || dialogShown()) return;
@@ -28,9 +30,9 @@ function onCtrlWheel(e) {
 }
 
 // Pinch gestures delivered as gesture events.
-let gestureStartZoom = 1;
+export let gestureStartZoom = 1;
 
-function wireGestureZoom() {
+export function wireGestureZoom() {
   document.addEventListener('gesturestart', (e) => {
     e.preventDefault();
     gestureStartZoom = state.scale;
@@ -43,23 +45,23 @@ function wireGestureZoom() {
   document.addEventListener('gestureend', (e) => e.preventDefault());
 }
 
-function focusTakesKeys() {
+export function focusTakesKeys() {
   const el = document.activeElement;
   if (!el || el === document.body) return false;
   if (el.isContentEditable) return true;
   return ['INPUT', 'TEXTAREA', 'SELECT', 'BUTTON', 'A'].includes(el.tagName);
 }
 
-function canArmHand() {
-  return !!state.doc && !state.hwp && !focusTakesKeys() && !dialogShown() && !slidesWindowOpen();
+export function canArmHand() {
+  return !!state.doc && !state.hwp && !focusTakesKeys() && !dialogShown() && !services.slidesOpen();
 }
 
-function setHandArmed(on) {
+export function setHandArmed(on) {
   hand.armed = on;
   stageEl().classList.toggle('grab', on);
 }
 
-function onHandKeyDown(e) {
+export function onHandKeyDown(e) {
   if (e.code !== 'Space' || e.ctrlKey || e.metaKey || e.altKey) return;
   if (hand.armed) {
     e.preventDefault();
@@ -71,7 +73,7 @@ function onHandKeyDown(e) {
   setHandArmed(true);
 }
 
-function onHandKeyUp(e) {
+export function onHandKeyUp(e) {
   if (e.code !== 'Space' || !hand.armed) return;
   e.preventDefault();
   setHandArmed(false);
@@ -83,7 +85,7 @@ function onHandKeyUp(e) {
 
 /** A press with the middle button, or the left one while the hand is armed, pans the stage.
  *  Taken in the capture phase so tools and comments never see it. */
-function onPanPointerDown(e) {
+export function onPanPointerDown(e) {
   if (!(e.button === 1 || (e.button === 0 && hand.armed))) return;
   const stage = stageEl();
   e.preventDefault();
@@ -93,25 +95,25 @@ function onPanPointerDown(e) {
   stage.classList.add('grabbing');
   try {
     stage.setPointerCapture(e.pointerId);
-  } catch {
-    /* the pointer may already be gone */
+  } catch (err) {
+    logCaught('pan pointer capture', err); // the pointer may already be gone
   }
 }
 
-function onPanPointerMove(e) {
+export function onPanPointerMove(e) {
   if (!hand.pan || e.pointerId !== hand.pan.id) return;
   const stage = stageEl();
   stage.scrollLeft = hand.pan.left - (e.clientX - hand.pan.x);
   stage.scrollTop = hand.pan.top - (e.clientY - hand.pan.y);
 }
 
-function endPan(e) {
+export function endPan(e) {
   if (!hand.pan || (e && e.pointerId !== hand.pan.id)) return;
   hand.pan = null;
   stageEl().classList.remove('grabbing');
 }
 
-function wireHand() {
+export function wireHand() {
   const stage = stageEl();
   document.addEventListener('keydown', onHandKeyDown, true);
   document.addEventListener('keyup', onHandKeyUp, true);

@@ -1,12 +1,19 @@
-'use strict';
 // Moving between pages: go to a page, scroll to a place on it, follow the scroll, and turn pages
 // with the wheel in Single view.
+import { refreshSelection, state } from '../document/index.js';
+import { clamp, sleep } from '../ui/index.js';
+import { renderPage } from './render.js';
+import { STAGE_PAD_TOP, pageNearestMiddle } from './stage-rules.js';
+import { shownFrameRects, sizePage, stageEl, stageScrollTo, wrapTop } from './stage.js';
+import { scrollThumbIntoView } from './thumbs.js';
+import { applyViewMode } from './views.js';
+import { applyFit } from './zoom.js';
 
-const SCROLL_TRACK_MS = 90;
-const WHEEL_TURN_GAP_MS = 350;
+export const SCROLL_TRACK_MS = 90;
+export const WHEEL_TURN_GAP_MS = 350;
 
 /** Page i becomes current and the only selected page, and is brought into view. */
-function goto(i) {
+export function goto(i) {
   if (!state.numPages) return;
   i = clamp(Math.round(i), 0, state.numPages - 1);
   state.current = i;
@@ -22,14 +29,14 @@ function goto(i) {
 }
 
 /** Scrolls page i's wrapper to the top of the stage (Single view: shows page i first). */
-function scrollToPage(i, smooth) {
+export function scrollToPage(i, smooth) {
   if (state.view === 'single') applyViewMode();
   if (!state.pages[i]) return;
   stageScrollTo(Math.max(0, wrapTop(i) - STAGE_PAD_TOP), undefined, smooth);
 }
 
 /** Brings height y (points) of page i to `frac` of the stage height from the top. */
-async function revealAt(i, y, frac = 0.35) {
+export async function revealAt(i, y, frac = 0.35) {
   if (!state.pages[i]) return;
   await sizePage(i);
   if (state.view === 'single' && i !== state.current) {
@@ -46,14 +53,14 @@ async function revealAt(i, y, frac = 0.35) {
 }
 
 /** In Single view every page change re-applies the fit. */
-function pageChanged() {
+export function pageChanged() {
   if (state.view !== 'single') return;
   applyViewMode();
   sizePage(state.current).then(() => (state.fit !== 'custom' ? applyFit() : renderPage(state.current)));
 }
 
 // Scroll tracking: the first scroll event of a burst starts the wait; later ones are ignored.
-function onStageScroll() {
+export function onStageScroll() {
   if (state.view === 'single' || state._st) return;
   state._st = setTimeout(() => {
     state._st = null;
@@ -61,7 +68,7 @@ function onStageScroll() {
   }, SCROLL_TRACK_MS);
 }
 
-function trackCurrentPage() {
+export function trackCurrentPage() {
   const stage = stageEl();
   const sr = stage.getBoundingClientRect();
   const i = pageNearestMiddle(shownFrameRects(), sr.top + stage.clientHeight / 2);
@@ -72,7 +79,7 @@ function trackCurrentPage() {
 }
 
 /** Single view: the wheel at the bottom or top of the page turns to the next or previous page. */
-function onSingleViewWheel(e) {
+export function onSingleViewWheel(e) {
   if (state.view !== 'single' || e.ctrlKey || e.metaKey || Math.abs(e.deltaY) < 4 || !state.numPages) return;
   const stage = stageEl();
   const down = e.deltaY > 0;

@@ -1,9 +1,9 @@
-'use strict';
 // Lines of horizontal text of a page in displayed-page points, each split into cells at wide
 // gaps. Text editing finds the clicked line here; exports and area copies read the cells.
+import { displayTextItems } from './page-text.js';
 
 /** Runs {x, x1, base, size, str} of left-to-right horizontal text, in content order. */
-function layoutRuns(items) {
+export function layoutRuns(items) {
   const runs = [];
   for (const it of items) {
     const str = String(it.str || '');
@@ -19,7 +19,7 @@ function layoutRuns(items) {
 
 /** Runs joined into lines: same baseline (within 0.45 em) and starting no earlier than the
  *  line's end − 0.5 em; earlier lines are never revisited. */
-function linesOfRuns(runs) {
+export function linesOfRuns(runs) {
   const lines = [];
   for (const run of runs) {
     const last = lines[lines.length - 1];
@@ -35,7 +35,7 @@ function linesOfRuns(runs) {
 }
 
 /** A line's cells: runs closer than 1 em join, with a space where the gap reads as one. */
-function cellsOfLine(line) {
+export function cellsOfLine(line) {
   const cells = [];
   let cell = null;
   for (const run of line.runs) {
@@ -54,7 +54,7 @@ function cellsOfLine(line) {
 }
 
 /** {W, H, lines} of displayed text items (see `displayTextItems`). */
-function layoutOfItems(items, W, H) {
+export function layoutOfItems(items, W, H) {
   const lines = [];
   for (const line of linesOfRuns(layoutRuns(items))) {
     line.top = line.base - 0.86 * line.size;
@@ -66,7 +66,7 @@ function layoutOfItems(items, W, H) {
 }
 
 /** The layout of a renderer page. */
-async function pageLayout(page) {
+export async function pageLayout(page) {
   const vp = page.getViewport({ scale: 1 });
   return layoutOfItems(await displayTextItems(page), vp.width, vp.height);
 }

@@ -1,8 +1,11 @@
-'use strict';
 // The text of a shown page as the renderer reads it, in displayed-page points.
+import { textBoxesFromItems } from '../comments/index.js';
+import { state } from '../document/index.js';
+import { logCaught } from '../log.js';
+import { pageOf } from './stage.js';
 
 /** A renderer text item's transform combined with a viewport transform (both PDF affine). */
-function combineTransform(vp, m) {
+export function combineTransform(vp, m) {
   return [
     vp[0] * m[0] + vp[2] * m[1], vp[1] * m[0] + vp[3] * m[1],
     vp[0] * m[2] + vp[2] * m[3], vp[1] * m[2] + vp[3] * m[3],
@@ -11,7 +14,7 @@ function combineTransform(vp, m) {
 }
 
 /** The renderer's text items of a page with their transforms in displayed space at scale 1. */
-async function displayTextItems(page) {
+export async function displayTextItems(page) {
   const vp = page.getViewport({ scale: 1 }).transform;
   const content = await page.getTextContent();
   return content.items.filter((it) => typeof it.str === 'string')
@@ -20,12 +23,15 @@ async function displayTextItems(page) {
 
 /** Page i's word boxes for the text marks, {lines, flat}; computed once per page record (the
  *  promise itself is kept, so concurrent callers share one computation). */
-function pageTextBoxes(i) {
+export function pageTextBoxes(i) {
   const rec = state.pages[i];
   if (!rec) return Promise.resolve({ lines: [], flat: [] });
   if (!rec.textBoxes) {
     rec.textBoxes = pageOf(rec, i).then(displayTextItems).then(textBoxesFromItems);
-    rec.textBoxes.catch(() => { if (state.pages[i] === rec) rec.textBoxes = null; });
+    rec.textBoxes.catch((err) => {
+      logCaught('text of page ' + (i + 1), err);
+      if (state.pages[i] === rec) rec.textBoxes = null;
+    });
   }
   return rec.textBoxes;
 }

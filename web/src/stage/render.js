@@ -1,20 +1,26 @@
-'use strict';
 // Drawing pages into their canvases at the current zoom.
+import { state } from '../document/index.js';
+import { bus } from '../events.js';
+import { logCaught } from '../log.js';
+import { renderRatio } from './renderer.js';
+import { pageUnderPoint } from './stage-rules.js';
+import { layoutFrame, pageOf, shownFrameRects, stageEl } from './stage.js';
+import { fitRowsWidth } from './views.js';
 
-const REDRAW_BAND_PX = 600;
+export const REDRAW_BAND_PX = 600;
 
-function cancelRender(rec) {
+export function cancelRender(rec) {
   if (!rec || !rec._task) return;
   try {
     rec._task.cancel();
-  } catch {
-    /* already finished */
+  } catch (err) {
+    logCaught('cancelling a render', err); // already finished
   }
   rec._task = null;
 }
 
 /** Gives a page's bitmap back; the page is drawn again when it comes near. */
-function releaseBitmap(rec) {
+export function releaseBitmap(rec) {
   cancelRender(rec);
   rec.rendered = false;
   if (rec.canvas.width || rec.canvas.height) {
@@ -26,7 +32,7 @@ function releaseBitmap(rec) {
 /** Draws page i at the current zoom. The picture is drawn into a fresh canvas that replaces the
  *  shown one only when complete, so the old (stretched) bitmap stays up meanwhile. A render
  *  superseded by a newer one of the same page is cancelled; failures leave the page as it was. */
-async function renderPage(i) {
+export async function renderPage(i) {
   const rec = state.pages[i];
   if (!rec) return;
   try {
@@ -61,26 +67,30 @@ async function renderPage(i) {
     rec.canvas = canvas;
     rec.rendered = true;
     renderCount += 1;
-  } catch {
-    return; // cancelled or failed: the last bitmap stays
+  } catch (err) {
+    // Cancelled (a newer render of the page took over) or failed: the last bitmap stays.
+    if (!isRenderCancelled(err)) logCaught('drawing page ' + (i + 1), err);
+    return;
   }
-  if (typeof renderOverlay === 'function') renderOverlay(i);
-  if (typeof renderFind === 'function') renderFind(i);
-  if (typeof loadLinks === 'function') loadLinks(i);
+  bus.emit('pagerendered', i);
 }
 
-function releaseCanvas(canvas) {
+export function isRenderCancelled(err) {
+  return !!err && err.name === 'RenderingCancelledException';
+}
+
+export function releaseCanvas(canvas) {
   canvas.width = 0;
   canvas.height = 0;
 }
 
 // Pages drawn since the page loaded: read by the benchmark and the end-to-end tests.
-let renderCount = 0;
+export let renderCount = 0;
 
 /** Re-lays out every page and redraws those within REDRAW_BAND_PX of the view; the others are
  *  marked not rendered. `anchor` (default: the point at the middle of the view) stays where it
  *  is on the screen, although pages above it change size. */
-function rerenderVisible(anchor = viewAnchor()) {
+export function rerenderVisible(anchor = viewAnchor()) {
   const stage = stageEl();
   if (!stage || !state.pages.length) return;
   for (let i = 0; i < state.pages.length; i++) layoutFrame(i);
@@ -103,14 +113,14 @@ function rerenderVisible(anchor = viewAnchor()) {
 
 /** A point of the screen (window coordinates) tied to the page under it: page index and the
  *  point's place in the page as fractions of its frame, which do not depend on the zoom. */
-function anchorAt(x, y) {
+export function anchorAt(x, y) {
   const i = pageUnderPoint(shownFrameRects(), x, y);
   if (i < 0) return null;
   const r = state.pages[i].frame.getBoundingClientRect();
   return { i, x, y, fx: r.width ? (x - r.left) / r.width : 0, fy: r.height ? (y - r.top) / r.height : 0 };
 }
 
-function viewAnchor() {
+export function viewAnchor() {
   const stage = stageEl();
   const sr = stage.getBoundingClientRect();
   return anchorAt(sr.left + stage.clientWidth / 2, sr.top + stage.clientHeight / 2);
@@ -118,7 +128,7 @@ function viewAnchor() {
 
 /** Scrolls so that the anchor's page point is back under its screen point (rounded once to the
  *  whole pixels the stage scrolls by). */
-function restoreAnchor(anchor, horizontal) {
+export function restoreAnchor(anchor, horizontal) {
   if (!anchor || !state.pages[anchor.i]) return;
   const stage = stageEl();
   const r = state.pages[anchor.i].frame.getBoundingClientRect();

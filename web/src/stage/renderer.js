@@ -1,26 +1,27 @@
-'use strict';
-// The PDF renderer (PDF.js) and its data folders.
+// The PDF renderer (PDF.js, loaded by its own script as `pdfjsLib`) and its data folders.
 
-const PDFJS_DATA = 'vendor/pdfjs/';
+export const PDFJS_DATA = 'vendor/pdfjs/';
 
-if (typeof pdfjsLib !== 'undefined' && pdfjsLib.GlobalWorkerOptions && !pdfjsLib.GlobalWorkerOptions.workerSrc) {
-  pdfjsLib.GlobalWorkerOptions.workerSrc = 'vendor/pdf.worker.min.js';
-}
+export const PDFJS_WORKER = 'vendor/pdf.worker.min.js';
 
 // One renderer worker for every document of the page: starting a worker loads and compiles the
 // whole worker script, which would otherwise be paid again on every reload (each undo, each
 // structural change).
-let pdfWorker = null;
+export let pdfWorker = null;
 
-function sharedPdfWorker() {
-  if (!pdfWorker || pdfWorker.destroyed) pdfWorker = new pdfjsLib.PDFWorker();
+export function sharedPdfWorker() {
+  if (!pdfWorker || pdfWorker.destroyed) {
+    const options = pdfjsLib.GlobalWorkerOptions;
+    if (options && !options.workerSrc) options.workerSrc = PDFJS_WORKER;
+    pdfWorker = new pdfjsLib.PDFWorker();
+  }
   return pdfWorker;
 }
 
 /** Opens a renderer document on `bytes` (the renderer takes the buffer over: pass a copy you
  *  no longer need). Fonts are never compiled into script: a crafted font program must not be
  *  able to run code in the page. */
-async function pdfjsOpen(bytes, extra = {}) {
+export async function pdfjsOpen(bytes, extra = {}) {
   const task = pdfjsLib.getDocument({
     data: bytes,
     cMapUrl: PDFJS_DATA + 'cmaps/',
@@ -34,7 +35,7 @@ async function pdfjsOpen(bytes, extra = {}) {
 }
 
 /** Canvas pixels per CSS pixel: the device ratio, at most 2 (sharper gains little, costs much). */
-function renderRatio() {
+export function renderRatio() {
   const dpr = Number(window.devicePixelRatio);
   return dpr > 0 ? Math.min(dpr, 2) : 1;
 }

@@ -1,10 +1,17 @@
-'use strict';
 // Input and size changes of the stage.
+import { state } from '../document/index.js';
+import { onStagePress } from '../ui/index.js';
+import { wireFloatbar } from './floatbar.js';
+import { onCtrlWheel, wireGestureZoom, wireHand } from './gestures.js';
+import { onSingleViewWheel, onStageScroll } from './navigation.js';
+import { rerenderVisible } from './render.js';
+import { stageEl } from './stage.js';
+import { applyFit } from './zoom.js';
 
-const STAGE_RESIZE_MS = 120;
-const WINDOW_RESIZE_MS = 150;
+export const STAGE_RESIZE_MS = 120;
+export const WINDOW_RESIZE_MS = 150;
 
-function wireStage() {
+export function wireStage() {
   const stage = stageEl();
   stage.addEventListener('scroll', onStageScroll, { passive: true });
   stage.addEventListener('wheel', onSingleViewWheel, { passive: false });

@@ -1,24 +1,23 @@
-'use strict';
 // Stage rules that need no document or display: zoom limits, fit results, spread rows and the
 // choice of page under a point. The stage reads the geometry and passes it in.
 
-const ZOOM_MIN = 0.3;
-const ZOOM_MAX = 3;
-const ZOOM_STEP = 0.15; // buttons and keys
+export const ZOOM_MIN = 0.3;
+export const ZOOM_MAX = 3;
+export const ZOOM_STEP = 0.15; // buttons and keys
 // Stage geometry, kept in step with stage.css.
-const STAGE_PAD_TOP = 22;
-const STAGE_PAD_SIDE = 16;
-const STAGE_PAD_BOTTOM = 0;
-const PAGE_GAP = 18;
-const SPREAD_GAP = 10;
+export const STAGE_PAD_TOP = 22;
+export const STAGE_PAD_SIDE = 16;
+export const STAGE_PAD_BOTTOM = 0;
+export const PAGE_GAP = 18;
+export const SPREAD_GAP = 10;
 
-const VIEWS = ['cont', 'single', 'spread', 'spreadc'];
+export const VIEWS = ['cont', 'single', 'spread', 'spreadc'];
 
-function clampZoom(s) {
-  return clamp(Number(s) || 1, ZOOM_MIN, ZOOM_MAX);
+export function clampZoom(s) {
+  return Math.min(ZOOM_MAX, Math.max(ZOOM_MIN, Number(s) || 1));
 }
 
-function isSpreadView(view) {
+export function isSpreadView(view) {
   return view === 'spread' || view === 'spreadc';
 }
 
@@ -26,7 +25,7 @@ function isSpreadView(view) {
  * The zoom a fit mode gives, or null when it cannot be computed (no page measured).
  * geo: {stageW, stageH} (inner size of the stage), barH (floating bar height), view, w1, h1.
  */
-function fitZoom(mode, { stageW, stageH, barH, view, w1, h1 }) {
+export function fitZoom(mode, { stageW, stageH, barH, view, w1, h1 }) {
   if (mode === 'actual') return 1;
   if (!(w1 > 0) || !(h1 > 0)) return null;
   let W = stageW - 2 * STAGE_PAD_SIDE - 4;
@@ -41,7 +40,7 @@ function fitZoom(mode, { stageW, stageH, barH, view, w1, h1 }) {
 }
 
 /** Indices of the pages after which a spread row ends (none after the last page). */
-function spreadBreaks(count, view) {
+export function spreadBreaks(count, view) {
   const out = [];
   if (!isSpreadView(view)) return out;
   const parity = view === 'spread' ? 1 : 0;
@@ -54,7 +53,7 @@ function spreadBreaks(count, view) {
  * vertically nearest to y (0 inside). Several at distance 0 (a spread row): the one that also
  * holds x, else the first. -1 when there is none.
  */
-function pageUnderPoint(rects, x, y) {
+export function pageUnderPoint(rects, x, y) {
   let best = -1;
   let bestDist = Infinity;
   let bestHoldsX = false;
@@ -71,7 +70,7 @@ function pageUnderPoint(rects, x, y) {
 }
 
 /** The page whose frame centre is nearest to `mid` (ties: the lower index); -1 when none. */
-function pageNearestMiddle(rects, mid) {
+export function pageNearestMiddle(rects, mid) {
   let best = -1;
   let bestDist = Infinity;
   for (const r of rects) {
@@ -85,13 +84,13 @@ function pageNearestMiddle(rects, mid) {
 }
 
 /** The wheel's vertical distance in pixels. */
-function wheelPixels(e) {
+export function wheelPixels(e) {
   if (e.deltaMode === 1) return e.deltaY * 33;
   if (e.deltaMode === 2) return e.deltaY * 400;
   return e.deltaY;
 }
 
 /** The zoom factor of a Ctrl+wheel step. */
-function wheelZoomFactor(deltaPx) {
-  return clamp(Math.exp(-deltaPx * 0.002), 0.8, 1.25);
+export function wheelZoomFactor(deltaPx) {
+  return Math.min(1.25, Math.max(0.8, Math.exp(-deltaPx * 0.002)));
 }

@@ -1,17 +1,23 @@
-'use strict';
 // The stage: one element set per page, laid out at the current zoom, drawn lazily when it comes
 // near the view.
+import { pageRecord, state } from '../document/index.js';
+import { bus } from '../events.js';
+import { logCaught } from '../log.js';
+import { $, SVG_NS } from '../ui/index.js';
+import { scrollToPage } from './navigation.js';
+import { cancelRender, releaseBitmap, renderPage } from './render.js';
+import { applyViewMode, fitRowsWidth } from './views.js';
 
-const LAZY_MARGIN_PX = 400;
+export const LAZY_MARGIN_PX = 400;
 
-let pageObserver = null;
+export let pageObserver = null;
 
-function stageEl() {
+export function stageEl() {
   return $('stage');
 }
 
 /** Creates the element set of page i: wrapper > frame (canvas and layers) + label. */
-function createPageElements(i) {
+export function createPageElements(i) {
   const make = (tag, cls) => {
     const el = document.createElement(tag);
     el.className = cls;
@@ -25,7 +31,7 @@ function createPageElements(i) {
   const linkLayer = make('div', 'linklayer');
   const formLayer = make('div', 'formlayer');
   const overlay = make('div', 'overlay');
-  const ink = document.createElementNS('http://www.w3.org/2000/svg', 'svg');
+  const ink = document.createElementNS(SVG_NS, 'svg');
   ink.setAttribute('class', 'ink');
   overlay.appendChild(ink);
   frame.append(canvas, findLayer, linkLayer, formLayer, overlay);
@@ -38,13 +44,13 @@ function createPageElements(i) {
 /** The lazy renderer: a page coming within LAZY_MARGIN_PX of the view is sized and drawn; a
  *  page leaving that band gives its bitmap back and is drawn again when it returns, so a long
  *  document scrolled end to end does not keep every page's bitmap. */
-function ensurePageObserver() {
+export function ensurePageObserver() {
   if (pageObserver || typeof IntersectionObserver !== 'function') return pageObserver;
   pageObserver = new IntersectionObserver(onPagesNear, { root: stageEl(), rootMargin: LAZY_MARGIN_PX + 'px' });
   return pageObserver;
 }
 
-function onPagesNear(entries) {
+export function onPagesNear(entries) {
   for (const entry of entries) {
     const i = Number(entry.target.dataset.i);
     const rec = state.pages[i];
@@ -59,7 +65,7 @@ function onPagesNear(entries) {
   }
 }
 
-async function buildStage() {
+export async function buildStage() {
   state.region = null;
   const host = $('pages');
   for (const rec of state.pages) cancelRender(rec);
@@ -72,7 +78,7 @@ async function buildStage() {
     const rec = createPageElements(i);
     state.pages.push(rec);
     frag.appendChild(rec.wrap);
-    if (typeof wireOverlay === 'function') wireOverlay(rec, i);
+    bus.emit('pagecreated', rec, i);
   }
   host.appendChild(frag);
   for (const rec of state.pages) layoutFrameBox(rec);
@@ -85,7 +91,7 @@ async function buildStage() {
 }
 
 /** The renderer's page i (1-based for the renderer), fetched once per record. */
-function pageOf(rec, i) {
+export function pageOf(rec, i) {
   if (!rec.page) {
     const doc = state.doc;
     rec._pageP = rec._pageP || doc.getPage(i + 1).then((page) => (rec.page = page));
@@ -96,7 +102,7 @@ function pageOf(rec, i) {
 
 /** Measures page i once at scale 1 (the viewport includes rotation and crop box) and lays out
  *  its frame. Failures are ignored: the page keeps its placeholder size. */
-async function sizePage(i) {
+export async function sizePage(i) {
   const rec = state.pages[i];
   if (!rec) return;
   if (!rec.sized) {
@@ -106,7 +112,8 @@ async function sizePage(i) {
       rec.w1 = vp.width;
       rec.h1 = vp.height;
       rec.sized = true;
-    } catch {
+    } catch (err) {
+      logCaught('measuring page ' + (i + 1), err);
       return;
     }
   }
@@ -115,26 +122,24 @@ async function sizePage(i) {
   fitRowsWidth();
 }
 
-function layoutFrameBox(rec) {
+export function layoutFrameBox(rec) {
   const w = rec.w1 * state.scale + 'px';
   const h = rec.h1 * state.scale + 'px';
   rec.frame.style.width = w;
   rec.frame.style.height = h;
 }
 
-/** Sizes page i's frame for the current zoom and redraws what lies on it. */
-function layoutFrame(i) {
+/** Sizes page i's frame for the current zoom; what lies on it (comments, later find marks,
+ *  links and form fields) is redrawn by the listeners of "pagelayout". */
+export function layoutFrame(i) {
   const rec = state.pages[i];
   if (!rec) return;
   layoutFrameBox(rec);
-  if (typeof renderOverlay === 'function') renderOverlay(i);
-  if (typeof renderFind === 'function') renderFind(i);
-  if (typeof renderLinks === 'function') renderLinks(i);
-  if (typeof renderForm === 'function') renderForm(i);
+  bus.emit('pagelayout', i);
 }
 
 /** Frame rectangles of the shown pages, in window coordinates. */
-function shownFrameRects() {
+export function shownFrameRects() {
   const out = [];
   for (let i = 0; i < state.pages.length; i++) {
     const rec = state.pages[i];
@@ -146,12 +151,12 @@ function shownFrameRects() {
 }
 
 /** The top of page i's wrapper in the stage's scroll coordinates. */
-function wrapTop(i) {
+export function wrapTop(i) {
   const stage = stageEl();
   return state.pages[i].wrap.getBoundingClientRect().top - stage.getBoundingClientRect().top + stage.scrollTop;
 }
 
-function stageScrollTo(top, left, smooth) {
+export function stageScrollTo(top, left, smooth) {
   const stage = stageEl();
   if (smooth && typeof stage.scrollTo === 'function') {
     stage.scrollTo({ top, left, behavior: 'smooth' });

@@ -1,17 +1,22 @@
-'use strict';
 // The thumbnail rail: one button per page, drawn once per build when first seen, with page
 // selection by click, Ctrl-click and Shift-click, and drag to reorder.
+import { refreshSelection, state } from '../document/index.js';
+import { logCaught } from '../log.js';
+import { services } from '../services.js';
+import { $ } from '../ui/index.js';
+import { pageChanged, scrollToPage } from './navigation.js';
+import { pageOf } from './stage.js';
 
-const THUMB_MARGIN_PX = 300;
-let thumbObserver = null;
-let thumbDragFrom = -1;
+export const THUMB_MARGIN_PX = 300;
+export let thumbObserver = null;
+export let thumbDragFrom = -1;
 
-function thumbElements() {
+export function thumbElements() {
   const host = $('thumbs');
   return host ? host.children : [];
 }
 
-function ensureThumbObserver() {
+export function ensureThumbObserver() {
   if (thumbObserver || typeof IntersectionObserver !== 'function') return thumbObserver;
   thumbObserver = new IntersectionObserver((entries) => {
     for (const entry of entries) {
@@ -23,7 +28,7 @@ function ensureThumbObserver() {
   return thumbObserver;
 }
 
-function buildThumbs() {
+export function buildThumbs() {
   const host = $('thumbs');
   if (thumbObserver) thumbObserver.disconnect();
   host.replaceChildren();
@@ -35,7 +40,7 @@ function buildThumbs() {
   refreshSelection();
 }
 
-function makeThumb(i) {
+export function makeThumb(i) {
   const button = document.createElement('button');
   button.type = 'button';
   button.className = 'thumb';
@@ -52,7 +57,7 @@ function makeThumb(i) {
   return button;
 }
 
-function wireThumbDrag(button, i) {
+export function wireThumbDrag(button, i) {
   button.addEventListener('dragstart', (e) => {
     thumbDragFrom = i;
     button.classList.add('dragging');
@@ -79,13 +84,13 @@ function wireThumbDrag(button, i) {
     e.stopPropagation();
     const from = thumbDragFrom;
     button.classList.remove('dropmark');
-    if (from !== i && typeof reorderMove === 'function') reorderMove(from, i);
+    if (from !== i) services.reorderMove(from, i);
   });
 }
 
 /** Draws page i's thumbnail, once per build, at display resolution with all annotation
  *  appearances. Failures leave the placeholder. */
-async function renderThumb(i) {
+export async function renderThumb(i) {
   const el = thumbElements()[i];
   const rec = state.pages[i];
   if (!el || !rec) return;
@@ -107,14 +112,14 @@ async function renderThumb(i) {
     if (thumbElements()[i] !== el) return;
     pic.replaceChildren(canvas);
     pic.classList.add('drawn');
-  } catch {
-    /* the placeholder stays */
+  } catch (err) {
+    logCaught('thumbnail ' + (i + 1), err); // the placeholder stays
   }
 }
 
 /** Ctrl/Cmd toggles a page in the selection, Shift selects from the anchor, a plain click selects
  *  one page. The page becomes current and the stage scrolls to it. */
-function onThumbClick(i, e) {
+export function onThumbClick(i, e) {
   if (e && (e.ctrlKey || e.metaKey)) {
     if (state.selected.has(i)) state.selected.delete(i);
     else state.selected.add(i);
@@ -134,12 +139,12 @@ function onThumbClick(i, e) {
   scrollToPage(i, true);
 }
 
-function scrollThumbIntoView(i) {
+export function scrollThumbIntoView(i) {
   const el = thumbElements()[i];
   if (el && typeof el.scrollIntoView === 'function') el.scrollIntoView({ block: 'nearest' });
 }
 
-function selectAllPages() {
+export function selectAllPages() {
   state.selected = new Set();
   for (let i = 0; i < state.numPages; i++) state.selected.add(i);
   refreshSelection();

@@ -1,7 +1,13 @@
-'use strict';
 // The four page layouts: continuous, single page, two pages, two pages with the cover alone.
+import { state } from '../document/index.js';
+import { $ } from '../ui/index.js';
+import { scrollToPage } from './navigation.js';
+import { rerenderVisible } from './render.js';
+import { SPREAD_GAP, VIEWS, isSpreadView, spreadBreaks } from './stage-rules.js';
+import { sizePage, stageEl } from './stage.js';
+import { applyFit, showZoom } from './zoom.js';
 
-function applyViewMode() {
+export function applyViewMode() {
   const single = state.view === 'single';
   const spread = isSpreadView(state.view);
   const host = $('pages');
@@ -32,7 +38,7 @@ function applyViewMode() {
   showPageIndicator();
 }
 
-function setView(v) {
+export function setView(v) {
   if (!VIEWS.includes(v)) return;
   state.view = v;
   if (v !== 'cont' && state.fit === 'custom') state.fit = 'page';
@@ -45,14 +51,14 @@ function setView(v) {
   }).then(() => scrollToPage(state.current, false));
 }
 
-function showPageIndicator() {
+export function showPageIndicator() {
   const ind = $('pgInd');
   if (ind) ind.textContent = (state.numPages ? state.current + 1 : 1) + ' / ' + Math.max(1, state.numPages);
 }
 
 /** In the spread views the page container is made as wide as its widest row, so that a row
  *  wider than the stage scrolls sideways instead of wrapping its second page below the first. */
-function fitRowsWidth() {
+export function fitRowsWidth() {
   const host = $('pages');
   if (!isSpreadView(state.view) || !state.pages.length) {
     host.style.minWidth = '';

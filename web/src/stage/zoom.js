@@ -1,14 +1,20 @@
-'use strict';
 // Zoom and fit modes.
+import { state } from '../document/index.js';
+import { $ } from '../ui/index.js';
+import { scrollToPage } from './navigation.js';
+import { anchorAt, rerenderVisible, restoreAnchor } from './render.js';
+import { clampZoom, fitZoom } from './stage-rules.js';
+import { layoutFrame, shownFrameRects, sizePage, stageEl } from './stage.js';
+import { fitRowsWidth } from './views.js';
 
-const ZOOM_SETTLE_MS = 160;
+export const ZOOM_SETTLE_MS = 160;
 
-function zoomText() {
+export function zoomText() {
   return Math.round(state.scale * 100) + '%';
 }
 
 /** Shows the zoom in the floating bar and the zoom selector. */
-function showZoom() {
+export function showZoom() {
   $('zLbl').textContent = zoomText();
   const select = $('zMode');
   const custom = select.querySelector('option[value="custom"]');
@@ -18,7 +24,7 @@ function showZoom() {
 
 /** Sets the zoom. Live (wheel, pinch): only the visible frames are re-laid out and the old
  *  bitmaps stretch; otherwise the pages near the view are drawn again. */
-function setZoom(s, keepFit, live) {
+export function setZoom(s, keepFit, live) {
   if (!keepFit) state.fit = 'custom';
   state.scale = clampZoom(s);
   showZoom();
@@ -26,11 +32,11 @@ function setZoom(s, keepFit, live) {
   else rerenderVisible();
 }
 
-function zoomBy(delta) {
+export function zoomBy(delta) {
   setZoom(state.scale + delta);
 }
 
-function layoutVisibleFrames() {
+export function layoutVisibleFrames() {
   const stage = stageEl();
   const sr = stage.getBoundingClientRect();
   for (const r of shownFrameRects()) {
@@ -41,7 +47,7 @@ function layoutVisibleFrames() {
 
 /** Zooms keeping the page point under (cx, cy) (window coordinates; the stage centre when
  *  absent) where it is. Live (wheel, pinch): the sharp redraw waits until the input pauses. */
-function zoomAt(s, cx, cy, live) {
+export function zoomAt(s, cx, cy, live) {
   s = clampZoom(s);
   if (!state.doc || Math.abs(s - state.scale) < 0.0005) return;
   const stage = stageEl();
@@ -61,7 +67,7 @@ function zoomAt(s, cx, cy, live) {
 
 /** Within a burst of zoom steps at the same point, the page point of the first step is kept, so
  *  whole-pixel scrolling does not let it creep. Any scroll in between starts afresh. */
-function burstAnchor(cx, cy) {
+export function burstAnchor(cx, cy) {
   const z = state._za;
   const stage = stageEl();
   if (!z || z.anchor.x !== cx || z.anchor.y !== cy) return null;
@@ -69,7 +75,7 @@ function burstAnchor(cx, cy) {
   return z.anchor;
 }
 
-function settleZoom() {
+export function settleZoom() {
   const z = state._za;
   const stage = stageEl();
   const still = z && stage.scrollTop === z.top && stage.scrollLeft === z.left;
@@ -78,7 +84,7 @@ function settleZoom() {
 }
 
 /** The stage geometry the fit rules need. */
-function stageGeometry() {
+export function stageGeometry() {
   const stage = stageEl();
   const bar = $('floatBar');
   const rec = state.pages[state.current];
@@ -93,14 +99,14 @@ function stageGeometry() {
 }
 
 /** The zoom of a fit mode for the current page; the current zoom when it cannot be computed. */
-function fitScale(mode) {
+export function fitScale(mode) {
   if (!state.pages[state.current] && mode !== 'actual') return state.scale;
   const s = fitZoom(mode, stageGeometry());
   return s === null ? state.scale : s;
 }
 
 /** Re-applies the fit mode (nothing in "custom"), once the current page is measured. */
-async function applyFit() {
+export async function applyFit() {
   if (state.fit === 'custom') return;
   await sizePage(state.current);
   if (state.fit === 'custom') return;
@@ -109,7 +115,7 @@ async function applyFit() {
 }
 
 /** A fit mode, or a zoom value given as digits and dots ("2" is 200 %). */
-function setFit(mode) {
+export function setFit(mode) {
   const text = String(mode);
   if (/^[\d.]+$/.test(text)) {
     setZoom(parseFloat(text));
@@ -122,6 +128,6 @@ function setFit(mode) {
   });
 }
 
-function fitWidth() {
+export function fitWidth() {
   setFit('width');
 }

@@ -1,15 +1,19 @@
-'use strict';
-// Wiring of the controls that are always on the page. A control whose feature is not on the
-// page yet calls a hook that is not defined and does nothing.
+// Wiring of the controls that are always on the page. Each runs its feature through `services`,
+// so a control whose feature is not built yet says so.
+import { state } from '../document/index.js';
+import { services } from '../services.js';
+import { ZOOM_STEP, selectAllPages } from '../stage/index.js';
+import { $ } from './page.js';
+import { toggleTheme } from './settings.js';
 
-function onClick(id, handler) {
+export function onClick(id, handler) {
   const el = $(id);
   if (el) el.addEventListener('click', handler);
 }
 
 /** Hands the picked files on, after emptying the input so that picking the same file again
  *  fires again. An empty pick does nothing. */
-function onFilesPicked(id, handler) {
+export function onFilesPicked(id, handler) {
   const input = $(id);
   if (!input) return;
   input.addEventListener('change', () => {
@@ -19,68 +23,68 @@ function onFilesPicked(id, handler) {
   });
 }
 
-function wireToolbar() {
+export function wireToolbar() {
   for (const b of document.querySelectorAll('#toolGroup [data-tool]')) {
-    b.addEventListener('click', () => typeof setTool === 'function' && setTool(b.dataset.tool));
+    b.addEventListener('click', () => services.setTool(b.dataset.tool));
   }
   const penW = $('penW');
   penW.addEventListener('input', () => {
     state.penW = Number(penW.value);
     $('penWv').textContent = String(state.penW);
   });
-  onClick('bSign', () => typeof openSignature === 'function' && openSignature());
-  onClick('bStamp', () => typeof openStamp === 'function' && openStamp());
-  onClick('vCont', () => setView('cont'));
-  onClick('vSingle', () => setView('single'));
+  onClick('bSign', () => services.openSignature());
+  onClick('bStamp', () => services.openStamp());
+  onClick('vCont', () => services.setView('cont'));
+  onClick('vSingle', () => services.setView('single'));
   const zMode = $('zMode');
   zMode.addEventListener('change', () => {
-    setFit(zMode.value);
+    services.setFit(zMode.value);
     zMode.blur();
   });
 }
 
-function wireFloatingBar() {
-  onClick('zLbl', () => setFit('actual'));
-  onClick('zIn', () => zoomBy(ZOOM_STEP));
-  onClick('zOut', () => zoomBy(-ZOOM_STEP));
-  onClick('zFit', () => fitWidth());
-  onClick('pPrev', () => goto(state.current - 1));
-  onClick('pNext', () => goto(state.current + 1));
+export function wireFloatingBar() {
+  onClick('zLbl', () => services.setFit('actual'));
+  onClick('zIn', () => services.zoomBy(ZOOM_STEP));
+  onClick('zOut', () => services.zoomBy(-ZOOM_STEP));
+  onClick('zFit', () => services.setFit('width'));
+  onClick('pPrev', () => services.goto(state.current - 1));
+  onClick('pNext', () => services.goto(state.current + 1));
 }
 
-function wireFileInputs() {
+export function wireFileInputs() {
   onClick('bOpen', () => $('fileOpen').click());
   onClick('bMerge', () => $('fileMerge').click());
-  onFilesPicked('fileOpen', (files) => typeof openFiles === 'function' && openFiles(files));
-  onFilesPicked('fileMerge', (files) => typeof mergeFiles === 'function' && mergeFiles(files));
-  onFilesPicked('fileInsert', (files) => typeof insertFiles === 'function' && insertFiles(files, state.current + 1));
-  onFilesPicked('fileCompare', (files) => typeof compareWith === 'function' && compareWith(files[0]));
+  onFilesPicked('fileOpen', (files) => services.openFiles(files));
+  onFilesPicked('fileMerge', (files) => services.mergeFiles(files));
+  onFilesPicked('fileInsert', (files) => services.insertFiles(files, state.current + 1));
+  onFilesPicked('fileCompare', (files) => services.compareWith(files[0]));
 }
 
-function wireCommandButtons() {
-  onClick('diffPrev', () => typeof stepDiff === 'function' && stepDiff(-1));
-  onClick('diffNext', () => typeof stepDiff === 'function' && stepDiff(1));
-  onClick('diffRep', () => typeof openDiffReport === 'function' && openDiffReport());
-  onClick('diffClose', () => typeof clearDiff === 'function' && clearDiff());
-  onClick('sbOpen', () => typeof openSigPanel === 'function' && openSigPanel());
-  onClick('tabPages', () => typeof setRailTab === 'function' && setRailTab('pages'));
-  onClick('tabOutline', () => typeof setRailTab === 'function' && setRailTab('outline'));
-  onClick('tabComments', () => typeof setRailTab === 'function' && setRailTab('comments'));
-  onClick('bRotate', () => typeof rotate === 'function' && rotate(90));
-  onClick('bDelete', () => typeof del === 'function' && del());
-  onClick('bUp', () => typeof move === 'function' && move(-1));
-  onClick('bDown', () => typeof move === 'function' && move(1));
-  onClick('bExtract', () => typeof extract === 'function' && extract());
-  onClick('bRange', () => typeof openRange === 'function' && openRange());
-  onClick('bWater', () => typeof openWatermark === 'function' && openWatermark());
-  onClick('bNums', () => typeof openNumbers === 'function' && openNumbers());
-  onClick('bExport', () => typeof openExport === 'function' && openExport());
-  onClick('bText', () => typeof extractText === 'function' && extractText());
-  onClick('bUndo', () => undo());
-  onClick('bInfo', () => typeof openInfo === 'function' && openInfo());
+export function wireCommandButtons() {
+  onClick('diffPrev', () => services.stepDiff(-1));
+  onClick('diffNext', () => services.stepDiff(1));
+  onClick('diffRep', () => services.openDiffReport());
+  onClick('diffClose', () => services.clearDiff());
+  onClick('sbOpen', () => services.openSigPanel());
+  onClick('tabPages', () => services.setRailTab('pages'));
+  onClick('tabOutline', () => services.setRailTab('outline'));
+  onClick('tabComments', () => services.setRailTab('comments'));
+  onClick('bRotate', () => services.rotate(90));
+  onClick('bDelete', () => services.del());
+  onClick('bUp', () => services.move(-1));
+  onClick('bDown', () => services.move(1));
+  onClick('bExtract', () => services.extract());
+  onClick('bRange', () => services.openRange());
+  onClick('bWater', () => services.openWatermark());
+  onClick('bNums', () => services.openNumbers());
+  onClick('bExport', () => services.openExport());
+  onClick('bText', () => services.extractText());
+  onClick('bUndo', () => services.undo());
+  onClick('bInfo', () => services.openInfo());
   onClick('bTheme', () => toggleTheme());
-  onClick('bCertify', () => typeof openCertify === 'function' && openCertify());
-  onClick('bSave', () => typeof saveDoc === 'function' && saveDoc(false));
+  onClick('bCertify', () => services.openCertify());
+  onClick('bSave', () => services.saveDoc(false));
   onClick('selAll', (e) => {
     e.preventDefault();
     selectAllPages();
@@ -89,15 +93,15 @@ function wireCommandButtons() {
 
 /** A press on the stage with the Select tool, outside comments and the stage's bars, deselects
  *  the comment and starts marking an area. */
-function onStagePress(e) {
+export function onStagePress(e) {
   if (state.tool !== 'select' || e.button !== 0) return;
   const t = e.target;
   if (t.closest && t.closest('.anno, .floatdock, #findBar, #diffBar, #sigBanner')) return;
-  if (typeof selectAnno === 'function') selectAnno(null);
-  if (typeof startMarquee === 'function') startMarquee(e);
+  services.selectAnno(null);
+  services.startMarquee(e);
 }
 
-function wireControls() {
+export function wireControls() {
   wireToolbar();
   wireFloatingBar();
   wireFileInputs();

@@ -1,14 +1,18 @@
-'use strict';
 // The page talks to the user through one toast line and asks through one modal dialog at a
 // time; there is no log.
+import { state } from '../document/index.js';
+import { bus } from '../events.js';
+import { $ } from './page.js';
 
-const TOAST_MS = 2400;
-let toastTimer = 0;
+export const TOAST_MS = 2400;
+export let toastTimer = 0;
 
-/** Shows `msg` in the toast line, replacing any shown one; errors are kept in state._lastErr. */
-function toast(msg, error = false, duration = TOAST_MS) {
+/** Shows `msg` in the toast line, replacing any shown one; errors are kept in state._lastErr.
+ *  Announced as "toast" for whoever keeps track of what the user was told. */
+export function toast(msg, error = false, duration = TOAST_MS) {
   const el = $('toast');
   if (error) state._lastErr = String(msg);
+  bus.emit('toast', String(msg), !!error);
   if (!el) return;
   el.textContent = String(msg);
   el.classList.toggle('err', !!error);
@@ -20,12 +24,12 @@ function toast(msg, error = false, duration = TOAST_MS) {
 }
 
 /** Text safe inside dialog HTML, in element content and in double-quoted attributes. */
-function escHtml(text) {
+export function escHtml(text) {
   return String(text ?? '').replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;');
 }
 
 /** A dialog element (class "modal" plus `classes`) holding `html`, ready for showModal. */
-function modalBox(html, classes = '') {
+export function modalBox(html, classes = '') {
   const el = document.createElement('div');
   el.className = `modal ${classes}`.trim();
   el.setAttribute('role', 'dialog');
@@ -34,7 +38,7 @@ function modalBox(html, classes = '') {
 }
 
 /** Puts `el` in the dialog host; an open dialog is replaced without its _onclose. */
-function showModal(el) {
+export function showModal(el) {
   const host = $('scrim');
   wireDialogHost();
   host.replaceChildren(el);
@@ -42,7 +46,7 @@ function showModal(el) {
 }
 
 /** Closes the open dialog, running its _onclose once. */
-function closeModal() {
+export function closeModal() {
   const host = $('scrim');
   const dlg = host.firstElementChild;
   const onclose = dlg && dlg._onclose;
@@ -59,7 +63,7 @@ function closeModal() {
 }
 
 /** Cancel / danger-button confirmation; `messageHtml` is trusted HTML built by the caller. */
-function confirmModal(title, messageHtml, onYes, yesLabel = 'Delete') {
+export function confirmModal(title, messageHtml, onYes, yesLabel = 'Delete') {
   const dlg = modalBox(
     `<h3></h3><p class="lead">${messageHtml}</p>`
     + '<div class="acts"><button type="button" data-act="no">Cancel</button>'
@@ -78,13 +82,13 @@ function confirmModal(title, messageHtml, onYes, yesLabel = 'Delete') {
   return dlg;
 }
 
-let dialogHostWired = false;
+export let dialogHostWired = false;
 
 /**
  * A click beside the dialog closes it unless it is sticky. Both the press and the release must
  * land on the host, so a text selection dragged out of a field does not dismiss the dialog.
  */
-function wireDialogHost() {
+export function wireDialogHost() {
   const host = $('scrim');
   if (!host || dialogHostWired) return;
   dialogHostWired = true;

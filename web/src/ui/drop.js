@@ -1,19 +1,20 @@
-'use strict';
 // Files dragged over the page: an overlay invites the drop, and dropped files are opened.
 // Drags without files (text, a thumbnail being moved) are left alone.
+import { services } from '../services.js';
+import { $ } from './page.js';
 
-let fileDragDepth = 0; // drag entries minus leaves: child elements fire their own pairs
+export let fileDragDepth = 0; // drag entries minus leaves: child elements fire their own pairs
 
-function carriesFiles(e) {
+export function carriesFiles(e) {
   const types = e.dataTransfer && e.dataTransfer.types;
   return !!types && Array.from(types).includes('Files');
 }
 
-function showDropOverlay(on) {
+export function showDropOverlay(on) {
   $('drop').classList.toggle('show', on);
 }
 
-function wireDrop() {
+export function wireDrop() {
   document.addEventListener('dragenter', (e) => {
     if (!carriesFiles(e)) return;
     e.preventDefault();
@@ -36,6 +37,6 @@ function wireDrop() {
     fileDragDepth = 0;
     showDropOverlay(false);
     const files = Array.from(e.dataTransfer.files || []);
-    if (files.length && typeof openFiles === 'function') openFiles(files);
+    if (files.length) services.openFiles(files);
   });
 }

@@ -1,10 +1,14 @@
-'use strict';
 // Fonts for text the workbench writes into PDFs: the standard Helvetica while every character is
 // WinAnsi, else NanumGothic embedded hollow (font-hollow.js), loaded on first use from the page's
-// own assets with the font parser.
+// own assets with the font parser (its script sets `fontkit` on the page when it has loaded).
+import { StandardFonts } from 'pdf-lib';
+import { state } from '../document/index.js';
+import { logCaught } from '../log.js';
+import { hollowFont } from '../pdf/font-hollow.js';
+import { toast } from './dialogs.js';
 
 // Code point ranges of the WinAnsi repertoire, [first, last].
-const WINANSI = [
+export const WINANSI = [
   [0x0000, 0x007e], [0x00a0, 0x00ff], [0x0152, 0x0153], [0x0160, 0x0161], [0x0178, 0x0178],
   [0x017d, 0x017e], [0x0192, 0x0192], [0x02c6, 0x02c6], [0x02dc, 0x02dc], [0x2013, 0x2014],
   [0x2018, 0x201a], [0x201c, 0x201e], [0x2020, 0x2022], [0x2026, 0x2026], [0x2030, 0x2030],
@@ -12,18 +16,18 @@ const WINANSI = [
 ];
 
 // The Korean font files by kind, under the page's vendor folder.
-const CJK_FONT_FILES = { reg: 'vendor/fonts/NanumGothic.ttf', bold: 'vendor/fonts/NanumGothicBold.ttf' };
-const FONTKIT_SCRIPT = 'vendor/fontkit.umd.min.js';
+export const CJK_FONT_FILES = { reg: 'vendor/fonts/NanumGothic.ttf', bold: 'vendor/fonts/NanumGothicBold.ttf' };
+export const FONTKIT_SCRIPT = 'vendor/fontkit.umd.min.js';
 
 // Pending downloads and parsed fonts per kind; a failed download is dropped so the next use retries.
-const CJK = { parser: null, bytes: {}, parsed: {} };
+export const CJK = { parser: null, bytes: {}, parsed: {} };
 
-function isWinAnsi(cp) {
+export function isWinAnsi(cp) {
   return WINANSI.some(([a, b]) => cp >= a && cp <= b);
 }
 
 /** True when any non-empty text holds a character the standard fonts cannot show. */
-function needsCjk(texts) {
+export function needsCjk(texts) {
   for (const text of texts || []) {
     if (!text) continue;
     for (const ch of String(text)) if (!isWinAnsi(ch.codePointAt(0))) return true;
@@ -32,7 +36,7 @@ function needsCjk(texts) {
 }
 
 /** Resolves once a script element added to the head has loaded; a failed one is removed again. */
-function loadScript(address) {
+export function loadScript(address) {
   return new Promise((resolve, reject) => {
     const el = document.createElement('script');
     el.src = address;
@@ -46,28 +50,34 @@ function loadScript(address) {
 }
 
 /** The font parser, loading its script on first use (one load at a time, retried after a failure). */
-function fontParser() {
-  if (typeof fontkit !== 'undefined' && fontkit) return Promise.resolve(fontkit);
+export function fontParser() {
+  if (globalThis.fontkit) return Promise.resolve(globalThis.fontkit);
   if (!CJK.parser) {
     toast('Loading the Korean font…');
-    CJK.parser = loadScript(FONTKIT_SCRIPT).then(() => fontkit);
-    CJK.parser.catch(() => { CJK.parser = null; });
+    CJK.parser = loadScript(FONTKIT_SCRIPT).then(() => globalThis.fontkit);
+    CJK.parser.catch((err) => {
+      logCaught('loading the font parser', err); // the next use loads it again
+      CJK.parser = null;
+    });
   }
   return CJK.parser;
 }
 
-function cjkFontBytes(kind) {
+export function cjkFontBytes(kind) {
   if (!CJK.bytes[kind]) {
     CJK.bytes[kind] = fetch(CJK_FONT_FILES[kind]).then(async (res) => {
       if (!res.ok) throw new Error(`Korean font download failed (HTTP ${res.status})`);
       return new Uint8Array(await res.arrayBuffer());
     });
-    CJK.bytes[kind].catch(() => { delete CJK.bytes[kind]; });
+    CJK.bytes[kind].catch((err) => {
+      logCaught('downloading the Korean font', err); // the next use downloads it again
+      delete CJK.bytes[kind];
+    });
   }
   return CJK.bytes[kind];
 }
 
-async function cjkFont(kind, parser) {
+export async function cjkFont(kind, parser) {
   if (!CJK.parsed[kind]) {
     const bytes = await cjkFontBytes(kind);
     if (!CJK.parsed[kind]) CJK.parsed[kind] = { bytes, font: parser.create(bytes) };
@@ -76,14 +86,14 @@ async function cjkFont(kind, parser) {
 }
 
 // Printable ASCII is always kept, so later text in the same font (a page number) still shows.
-const ASCII_PRINTABLE = Array.from({ length: 95 }, (_, i) => String.fromCharCode(32 + i)).join('');
+export const ASCII_PRINTABLE = Array.from({ length: 95 }, (_, i) => String.fromCharCode(32 + i)).join('');
 
 /**
  * Glyph ids the texts need: those the shaping pass picks and, because the PDF writer lays text
  * out again by cmap alone on the hollowed font (which has no GSUB), the cmap glyph of every
  * code point as well.
  */
-function glyphsForTexts(font, texts) {
+export function glyphsForTexts(font, texts) {
   const ids = new Set();
   for (const text of [ASCII_PRINTABLE, ...(texts || [])]) {
     if (!text) continue;
@@ -95,7 +105,7 @@ function glyphsForTexts(font, texts) {
 }
 
 /** NanumGothic of `kind` ("reg" or "bold") embedded hollow into the pdf-lib document. */
-async function embedCjk(doc, kind, texts) {
+export async function embedCjk(doc, kind, texts) {
   const parser = await fontParser();
   const { bytes, font } = await cjkFont(kind, parser);
   doc.registerFontkit(parser);
@@ -103,10 +113,10 @@ async function embedCjk(doc, kind, texts) {
 }
 
 /** {reg, bold}: per weight the embedded Korean font when needed (or for PDF/A), else Helvetica. */
-async function docFonts(doc, regTexts, boldTexts) {
+export async function docFonts(doc, regTexts, boldTexts) {
   const pick = (kind, texts, standard) => (state.embedAll || needsCjk(texts)
     ? embedCjk(doc, kind, texts) : doc.embedFont(standard));
-  const reg = await pick('reg', regTexts, PDFLib.StandardFonts.Helvetica);
-  const bold = await pick('bold', boldTexts, PDFLib.StandardFonts.HelveticaBold);
+  const reg = await pick('reg', regTexts, StandardFonts.Helvetica);
+  const bold = await pick('bold', boldTexts, StandardFonts.HelveticaBold);
   return { reg, bold };
 }

@@ -1,12 +1,20 @@
-'use strict';
-// Page-wide basics every other file of the page script relies on.
-const TARVO_VERSION = '1.7.3';
+// Page-wide basics every other file of the page relies on.
+
+export const TARVO_VERSION = '1.7.3';
+
+export const SVG_NS = 'http://www.w3.org/2000/svg';
 
 /** The element with the given id. */
-function $(id) {
+export function $(id) {
   return document.getElementById(id);
 }
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
+export const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
+
+/** Interface language of the page ("ko" or "en"). The page language feature owns `LANG`; until
+ *  it is built the page is English unless automation sets `window.LANG`. */
+export function uiLang() {
+  return globalThis.LANG === 'ko' ? 'ko' : 'en';
+}

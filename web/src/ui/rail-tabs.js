@@ -1,10 +1,13 @@
-'use strict';
 // The rail's three tabs: page thumbnails, bookmarks and the comments list.
+import { drawComments } from '../comments/index.js';
+import { state } from '../document/index.js';
+import { bus } from '../events.js';
+import { $ } from './page.js';
 
-const RAIL_TABS = { pages: 'tabPages', outline: 'tabOutline', comments: 'tabComments' };
+export const RAIL_TABS = { pages: 'tabPages', outline: 'tabOutline', comments: 'tabComments' };
 
 /** Shows rail tab t ("pages", "outline" or "comments"); the comments list is drawn when shown. */
-function setRailTab(t) {
+export function setRailTab(t) {
   if (!RAIL_TABS[t]) t = 'pages';
   state.railTab = t;
   for (const [name, id] of Object.entries(RAIL_TABS)) {
@@ -19,6 +22,6 @@ function setRailTab(t) {
   show('selAll', t === 'pages');
   show('outline', t === 'outline');
   show('comments', t === 'comments');
-  if (t === 'comments' && typeof drawComments === 'function') drawComments();
-  if (typeof refreshRibbon === 'function') refreshRibbon();
+  if (t === 'comments') drawComments();
+  bus.emit('railtab');
 }

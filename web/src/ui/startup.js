@@ -1,9 +1,21 @@
-'use strict';
 // Start-up of the page: settings, controls, and the first document (the files the shell holds
 // for this tab, else the built-in sample).
+import { buildMenus, installKeys, runMenu, syncDesktopMenu } from '../commands/index.js';
+import { buildSwatches } from '../comments/index.js';
+import { loadBytes, state } from '../document/index.js';
+import { bus } from '../events.js';
+import { logCaught } from '../log.js';
+import { makeSample } from '../pdf/sample.js';
+import { services } from '../services.js';
+import { wireStage } from '../stage/index.js';
+import { wireControls } from './controls.js';
+import { wireDrop } from './drop.js';
+import { $ } from './page.js';
+import { applyLayoutSettings, applyStoredTheme, readUserSettings } from './settings.js';
+import { wireTips } from './tips.js';
 
 /** Bridge file records {name, data, dir} as File objects carrying their folder as `_dir`. */
-function desktopFiles(list) {
+export function desktopFiles(list) {
   return (list || []).map((rec) => {
     const file = new File([rec.data], rec.name);
     if (rec.dir) file._dir = rec.dir;
@@ -12,42 +24,41 @@ function desktopFiles(list) {
 }
 
 /** Menus, their language and style, and the native menu hand-over. */
-function startMenuBlock() {
+export function startMenuBlock() {
   applyLayoutSettings();
   const bridge = window.tarvo;
   if (bridge && typeof bridge.setMenu === 'function') {
-    if (typeof bridge.onMenu === 'function' && typeof runMenu === 'function') bridge.onMenu(runMenu);
-    const sync = () => typeof syncDesktopMenu === 'function' && syncDesktopMenu();
-    document.addEventListener('pointerup', sync);
-    document.addEventListener('keyup', sync);
+    if (typeof bridge.onMenu === 'function') bridge.onMenu(runMenu);
+    document.addEventListener('pointerup', syncDesktopMenu);
+    document.addEventListener('keyup', syncDesktopMenu);
     $('menubar').hidden = true;
   }
-  if (typeof buildMenus === 'function') buildMenus();
-  if (typeof trStart === 'function') trStart();
+  buildMenus();
+  services.trStart();
 }
 
-async function takeHandedFiles() {
+export async function takeHandedFiles() {
   const bridge = window.tarvo;
   if (!bridge || typeof bridge.takeOpenFiles !== 'function') return [];
   try {
     return desktopFiles(await bridge.takeOpenFiles());
-  } catch {
-    return []; // a failure counts as no files
+  } catch (err) {
+    logCaught('taking the files handed to this tab', err); // a failure counts as no files
+    return [];
   }
 }
 
-function chooseSelectTool() {
-  if (typeof setTool === 'function') setTool('select');
+export function chooseSelectTool() {
+  services.setTool('select');
 }
 
-async function openFirstDocument() {
+export async function openFirstDocument() {
   const files = await takeHandedFiles();
   if (files.length) {
     try {
-      if (typeof openTabFiles === 'function') await openTabFiles(files);
-      else if (typeof openFiles === 'function') await openFiles(files);
-    } catch {
-      /* what could not be opened falls back to the sample */
+      await services.openTabFiles(files);
+    } catch (err) {
+      logCaught('opening the files handed to this tab', err); // the sample is shown instead
     }
     if (state.bytes || state.hwp) {
       chooseSelectTool();
@@ -59,14 +70,14 @@ async function openFirstDocument() {
   if (state.hwp) return;
   state.sample = true;
   chooseSelectTool();
-  syncMenuState();
+  bus.emit('document');
   if (window.innerWidth <= 720) {
     $('zMode').value = 'width';
-    setFit('width');
+    services.setFit('width');
   }
 }
 
-async function startPage() {
+export async function startPage() {
   startMenuBlock();
   applyStoredTheme();
   readUserSettings();
@@ -75,13 +86,11 @@ async function startPage() {
   wireStage();
   wireDrop();
   wireTips();
-  if (typeof installKeys === 'function') installKeys();
-  if (typeof startDocTabs === 'function') startDocTabs();
+  installKeys();
+  services.startDocTabs();
   try {
     await openFirstDocument();
-  } catch {
-    /* the page stays usable with whatever is open */
+  } catch (err) {
+    logCaught('opening the first document', err); // the page stays usable with whatever is open
   }
 }
-
-document.addEventListener('DOMContentLoaded', startPage);

@@ -1,8 +1,8 @@
-'use strict';
 // Hover tips. The tips are Korean in every interface language.
+import { $, clamp } from './page.js';
 
-const TIP_DELAY_MS = 220;
-const TIPS = {
+export const TIP_DELAY_MS = 220;
+export const TIPS = {
   bOpen: '열기',
   bMerge: 'PDF·그림 이어 붙이기',
   bUp: '쪽을 위로',
@@ -28,7 +28,7 @@ const TIPS = {
   zFit: '너비 맞춤',
   zLbl: '실제 크기(100%)로',
 };
-const TOOL_TIPS = {
+export const TOOL_TIPS = {
   select: '선택',
   pen: '펜',
   text: '글상자',
@@ -43,21 +43,21 @@ const TOOL_TIPS = {
   arrow: '화살표',
 };
 
-const tipState = { el: null, target: null, timer: null };
+export const tipState = { el: null, target: null, timer: null };
 
-function setTip(el, text) {
+export function setTip(el, text) {
   if (!el) return;
   el.removeAttribute('title');
   el.dataset.tip = text;
 }
 
-function hideTip() {
+export function hideTip() {
   clearTimeout(tipState.timer);
   tipState.target = null;
   if (tipState.el) tipState.el.hidden = true;
 }
 
-function showTip(target) {
+export function showTip(target) {
   if (!tipState.el) {
     tipState.el = document.createElement('div');
     tipState.el.className = 'tip';
@@ -74,7 +74,7 @@ function showTip(target) {
   tip.style.top = top + 'px';
 }
 
-function wireTips() {
+export function wireTips() {
   for (const [id, text] of Object.entries(TIPS)) setTip($(id), text);
   for (const b of document.querySelectorAll('#toolGroup [data-tool]')) setTip(b, TOOL_TIPS[b.dataset.tool]);
   document.addEventListener('pointerover', (e) => {

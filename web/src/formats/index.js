@@ -1,0 +1,3 @@
+// What the formats folder offers the rest of the page.
+export * from './filekinds.js';
+export * from './pictures.js';

@@ -1,0 +1,483 @@
+// Stand-ins for features that are not built yet, one per entry point that the rest of the page
+// calls, each saying what it waits for. Only services.js imports this module; when a feature is
+// built, services.js takes the entry from the feature's folder instead and the stand-in goes.
+// A user who reaches a command whose feature is missing is told so in one plain sentence; its
+// Korean form stands beside it for the page's Korean tables. Queries answer what the page
+// means without the feature (nothing to leave, no form, everything allowed …).
+import { PDFDocument } from 'pdf-lib';
+import { logCaught } from './log.js';
+import { toast } from './ui/index.js';
+
+/** Tells the user that a command's feature is not built yet. */
+function notYet([en]) {
+  toast(en);
+}
+
+/** A file the page cannot open until its feature is built: an error toast naming its kind. */
+function cannotOpen([en]) {
+  toast(en, true);
+}
+
+// The sentences, English and Korean.
+const SAY = {
+  ai: ['The AI assistant is not available yet.', 'AI 도우미는 아직 사용할 수 없습니다.'],
+  areaCopy: ['Copying an area is not available yet.', '영역 복사는 아직 사용할 수 없습니다.'],
+  compare: ['Compare is not available yet.', '비교는 아직 사용할 수 없습니다.'],
+  compress: ['Reducing the file size is not available yet.', '파일 크기 줄이기는 아직 사용할 수 없습니다.'],
+  exportOffice: ['Export to Word, Excel and PowerPoint is not available yet.', 'Word·Excel·PowerPoint로 내보내기는 아직 사용할 수 없습니다.'],
+  exportPictures: ['Exporting pages as pictures is not available yet.', '쪽을 그림으로 내보내기는 아직 사용할 수 없습니다.'],
+  exportText: ['Extracting the text is not available yet.', '글자 추출은 아직 사용할 수 없습니다.'],
+  find: ['Find is not available yet.', '찾기는 아직 사용할 수 없습니다.'],
+  forms: ['Form filling is not available yet.', '양식 채우기는 아직 사용할 수 없습니다.'],
+  fullscreen: ['Full screen is not available yet.', '전체 화면은 아직 사용할 수 없습니다.'],
+  goPage: ['Go to page is not available yet.', '쪽으로 이동은 아직 사용할 수 없습니다.'],
+  guide: ['The guide is not available yet.', '사용 안내는 아직 사용할 수 없습니다.'],
+  about: ['The About box is not available yet.', '정보 창은 아직 사용할 수 없습니다.'],
+  headerFooter: ['Headers and footers are not available yet.', '머리말·꼬리말은 아직 사용할 수 없습니다.'],
+  hwpEditor: ['The HWP editor is not available yet.', '한글 편집기는 아직 사용할 수 없습니다.'],
+  language: ['Switching the interface language is not available yet.', '화면 언어 바꾸기는 아직 사용할 수 없습니다.'],
+  mip: ['Company-protected documents are not available yet.', '회사 보호 문서는 아직 사용할 수 없습니다.'],
+  navPane: ['The navigation pane is not available yet.', '탐색 창은 아직 사용할 수 없습니다.'],
+  numbers: ['Page numbers are not available yet.', '쪽 번호는 아직 사용할 수 없습니다.'],
+  ocr: ['Text recognition (OCR) is not available yet.', '글자 인식(OCR)은 아직 사용할 수 없습니다.'],
+  paste: ['Pasting is not available yet.', '붙이기는 아직 사용할 수 없습니다.'],
+  pdfa: ['Saving as PDF/A is not available yet.', 'PDF/A로 저장하기는 아직 사용할 수 없습니다.'],
+  print: ['Printing is not available yet.', '인쇄는 아직 사용할 수 없습니다.'],
+  protect: ['Password protection is not available yet.', '암호 보호는 아직 사용할 수 없습니다.'],
+  redact: ['Redaction is not available yet.', '가리기는 아직 사용할 수 없습니다.'],
+  signatureCheck: ['Checking signatures is not available yet.', '서명 확인은 아직 사용할 수 없습니다.'],
+  signing: ['Digital signing is not available yet.', '디지털 서명은 아직 사용할 수 없습니다.'],
+  signature: ['Drawn signatures are not available yet.', '서명 그리기는 아직 사용할 수 없습니다.'],
+  slides: ['Slides from photos is not available yet.', '사진으로 슬라이드 만들기는 아직 사용할 수 없습니다.'],
+  stamp: ['Stamps are not available yet.', '도장은 아직 사용할 수 없습니다.'],
+  syncScroll: ['Synchronized scrolling is not available yet.', '동시 스크롤은 아직 사용할 수 없습니다.'],
+  tabs: ['Moving tabs between windows is not available yet.', '탭을 다른 창으로 옮기기는 아직 사용할 수 없습니다.'],
+  updates: ['Checking for updates is not available yet.', '업데이트 확인은 아직 사용할 수 없습니다.'],
+  watermark: ['Watermarks are not available yet.', '워터마크는 아직 사용할 수 없습니다.'],
+};
+
+// Files whose readers are not built yet.
+const CANNOT_OPEN = {
+  hwp: ["HWP documents can't be opened in this version of Tarvo yet.", '이 버전의 Tarvo에서는 아직 HWP 문서를 열 수 없습니다.'],
+  oldHwp: ["Old Hangul documents can't be opened in this version of Tarvo yet.", '이 버전의 Tarvo에서는 아직 옛 한글 문서를 열 수 없습니다.'],
+  office: ["Word, Excel and PowerPoint files can't be opened in this version of Tarvo yet.", '이 버전의 Tarvo에서는 아직 Word·Excel·PowerPoint 파일을 열 수 없습니다.'],
+  mip: ["Documents protected by Microsoft Purview can't be opened in this version of Tarvo yet.", '이 버전의 Tarvo에서는 아직 Microsoft Purview로 보호된 문서를 열 수 없습니다.'],
+};
+
+// Shell commands that the desktop shell matches but does not carry out yet; it answers them with
+// the command's name followed by this text.
+const SHELL_NOT_BUILT = ': not available in this version';
+
+// What the user is told when one of them is asked for, by bridge method.
+const SHELL_SAY = {
+  tabNew: ['New tabs are not available yet.', '새 탭은 아직 사용할 수 없습니다.'],
+  newWindow: ['New windows are not available yet.', '새 창은 아직 사용할 수 없습니다.'],
+  tabClose: ['Closing tabs is not available yet.', '탭 닫기는 아직 사용할 수 없습니다.'],
+};
+const SHELL_SAY_OTHER = ['This is not available yet.', '이 기능은 아직 사용할 수 없습니다.'];
+
+/** The plain sentence for a bridge call that the shell answered as not built yet, or null when
+ *  the failure is a real one (its text is shown as it is). */
+export function shellNotBuiltSentence(method, failureText) {
+  if (!String(failureText).endsWith(SHELL_NOT_BUILT)) return null;
+  return (SHELL_SAY[method] || SHELL_SAY_OTHER)[0];
+}
+
+// ---- Title-bar document tabs and tab dragging --------------------------------------------------
+
+/** Waits for the document tabs: files go to new tabs (never, until then). */
+export async function openInTabs() {
+  return false;
+}
+/** Waits for the document tabs: starts the tab strip. */
+export function startDocTabs() {}
+/** Waits for the document tabs: tabs of this window (none known until then). */
+export function windowTabCount() {
+  return 0;
+}
+/** Waits for the document tabs. */
+export function tabToNewWindow() {
+  notYet(SAY.tabs);
+}
+
+// ---- Slides from photos -------------------------------------------------------------------------
+
+/** Waits for slides from photos. */
+export function openSlides() {
+  notYet(SAY.slides);
+}
+/** Waits for slides from photos. */
+export function slAddFiles() {
+  notYet(SAY.slides);
+}
+/** Waits for slides from photos. */
+export function slCamera() {
+  notYet(SAY.slides);
+}
+/** Waits for slides from photos. */
+export function slPickPhotos() {
+  notYet(SAY.slides);
+}
+/** Waits for slides from photos: its window's nudge keys (none without it). */
+export function slNudgeKey() {
+  return false;
+}
+/** Waits for slides from photos: its window's own undo. */
+export function slUndo() {}
+/** Waits for slides from photos: whether photos may become slides (the open flow asks only
+ *  then). */
+export function slidesAvailable() {
+  return false;
+}
+/** Waits for slides from photos: whether its window is open. */
+export function slidesOpen() {
+  return false;
+}
+/** Waits for slides from photos: whether its window has steps to undo. */
+export function slidesUndoable() {
+  return false;
+}
+/** Waits for slides from photos: the slides made so far. */
+export function slidesCount() {
+  return 0;
+}
+
+// ---- Synchronized scrolling ---------------------------------------------------------------------
+
+/** Waits for synchronized scrolling. */
+export function setSyncScroll() {
+  notYet(SAY.syncScroll);
+}
+/** Waits for synchronized scrolling: whether it is on. */
+export function syncScrollOn() {
+  return false;
+}
+
+// ---- AI assistant -------------------------------------------------------------------------------
+
+/** Waits for the AI assistant. */
+export function aiToggle() {
+  notYet(SAY.ai);
+}
+/** Waits for the AI assistant. */
+export function aiQuick() {
+  notYet(SAY.ai);
+}
+/** Waits for the AI assistant. */
+export function aiSettings() {
+  notYet(SAY.ai);
+}
+
+// ---- PDF security handler and permission gate ---------------------------------------------------
+
+/** Waits for the security handler: without restrictions everything is allowed. */
+export function allowed() {
+  return true;
+}
+/** Waits for the security handler: no document can carry a password before it exists. */
+export async function encryptPdf() {
+  throw new Error('password protection is not available');
+}
+/** Waits for the security handler: a protected PDF is refused with a clear message. */
+export async function openableBytes(bytes, name) {
+  let doc;
+  try {
+    doc = await PDFDocument.load(bytes, { ignoreEncryption: true, updateMetadata: false });
+  } catch (err) {
+    logCaught('reading ' + name, err); // the renderer reports the damage
+    return bytes;
+  }
+  if (doc.isEncrypted) throw new Error(name + ' is password-protected, and password-protected PDFs can\'t be opened in this version of Tarvo yet');
+  return bytes;
+}
+/** Waits for the security handler. */
+export function openProtect() {
+  notYet(SAY.protect);
+}
+
+// ---- Form filling -------------------------------------------------------------------------------
+
+/** Waits for form filling: typed values are not written anywhere yet. */
+export async function applyForm(bytes) {
+  return bytes;
+}
+/** Waits for form filling: no form is shown. */
+export function hasForm() {
+  return false;
+}
+/** Waits for form filling: page i's form controls. */
+export function renderForm() {}
+/** Waits for form filling. */
+export function resetForm() {
+  notYet(SAY.forms);
+}
+
+// ---- Bookmarks, links and the navigation pane ---------------------------------------------------
+
+/** Waits for bookmarks: a destination's page (unknown until then). */
+export async function resolveDest() {
+  return null;
+}
+/** Waits for the navigation pane. */
+export function toggleNavPane() {
+  notYet(SAY.navPane);
+}
+/** Waits for the navigation pane's Go to page. */
+export function openGoPage() {
+  notYet(SAY.goPage);
+}
+
+// ---- Compare ------------------------------------------------------------------------------------
+
+/** Waits for compare. */
+export function compareWith() {
+  notYet(SAY.compare);
+}
+/** Waits for compare. */
+export function stepDiff() {
+  notYet(SAY.compare);
+}
+/** Waits for compare. */
+export function openDiffReport() {
+  notYet(SAY.compare);
+}
+/** Waits for compare. */
+export function clearDiff() {
+  notYet(SAY.compare);
+}
+
+// ---- Signing and signature checks ---------------------------------------------------------------
+
+/** Waits for signature checks: nothing is checked on open. */
+export async function checkSignaturesOnOpen() {}
+/** Waits for signature checks. */
+export function openSigPanel() {
+  notYet(SAY.signatureCheck);
+}
+/** Waits for digital signing. */
+export function openCertify() {
+  notYet(SAY.signing);
+}
+
+// ---- Signatures, stamps, pasted pictures and area copy ------------------------------------------
+
+/** Waits for area marking: a press with the Select tool beside the comments. */
+export function startMarquee() {}
+/** Waits for area marking. */
+export function clearMarquee() {}
+/** Waits for area copy. */
+export function copyRegion() {
+  notYet(SAY.areaCopy);
+}
+/** Waits for pasting. */
+export function pasteFromClipboard() {
+  notYet(SAY.paste);
+}
+/** Waits for drawn signatures. */
+export function openSignature() {
+  notYet(SAY.signature);
+}
+/** Waits for stamps. */
+export function openStamp() {
+  notYet(SAY.stamp);
+}
+
+// ---- Find ---------------------------------------------------------------------------------------
+
+/** Waits for find. */
+export function openFind() {
+  notYet(SAY.find);
+}
+/** Waits for find. */
+export function closeFind() {}
+/** Waits for find. */
+export function stepFind() {
+  notYet(SAY.find);
+}
+
+// ---- Editable page decorations ------------------------------------------------------------------
+
+/** Waits for decorations: what the document carries (nothing known until then). */
+export function decoState() {
+  return null;
+}
+/** Waits for decorations: the settings in a document's catalog. */
+export function getDecoMeta() {
+  return null;
+}
+/** Waits for decorations: page numbers and headers redrawn. */
+export async function refreshNumbers() {}
+/** Waits for decorations: editable decorations made permanent. */
+export async function finalizeDeco(bytes) {
+  return bytes;
+}
+/** Waits for decorations. */
+export function openNumbers() {
+  notYet(SAY.numbers);
+}
+/** Waits for decorations. */
+export function openWatermark() {
+  notYet(SAY.watermark);
+}
+/** Waits for decorations. */
+export function openHeaderFooter() {
+  notYet(SAY.headerFooter);
+}
+
+// ---- HWP editor hosting -------------------------------------------------------------------------
+
+/** Waits for the HWP editor. */
+export function openHwp() {
+  cannotOpen(CANNOT_OPEN.hwp);
+}
+/** Waits for the HWP editor: with no HWP document open there is nothing to leave. */
+export async function leaveHwp() {
+  return true;
+}
+/** Waits for the HWP editor. */
+export function closeHwp() {
+  notYet(SAY.hwpEditor);
+}
+/** Waits for the HWP editor. */
+export function hwpToWorkbench() {
+  notYet(SAY.hwpEditor);
+}
+/** Waits for the HWP editor. */
+export function hwpPrint() {
+  notYet(SAY.hwpEditor);
+}
+/** Waits for the HWP editor. */
+export function saveHwp() {
+  notYet(SAY.hwpEditor);
+}
+/** Waits for the HWP editor. */
+export function saveHwpDialog() {
+  notYet(SAY.hwpEditor);
+}
+/** Waits for the HWP editor: the open document's file stem. */
+export function hwpBase() {
+  return 'document';
+}
+/** Waits for the HWP editor: this computer's fonts for its PDF output. */
+export async function localFontsRequest() {}
+/** Waits for the HWP editor: its ribbon tab (none drawn). */
+export function hwpRibbonTab() {
+  return false;
+}
+/** Waits for the HWP editor: its tool bar state. */
+export function hwpToolbarSync() {}
+/** Waits for the HWP editor: one of its commands. */
+export function rhClickCmd() {
+  notYet(SAY.hwpEditor);
+}
+/** Waits for the HWP editor: a menu item for one of its commands. */
+export function rhCmdItem() {
+  return null;
+}
+/** Waits for the HWP editor: its menus. */
+export function rhMenuEntries() {
+  return null;
+}
+/** Waits for the HWP editor: its menu states. */
+export function rhSyncMenus() {}
+
+// ---- Protected documents (Microsoft Purview) -----------------------------------------------------
+
+/** Waits for protected documents. */
+export function openMip() {
+  cannotOpen(CANNOT_OPEN.mip);
+}
+/** Waits for protected documents: a PDF is never taken for one. */
+export async function mipKind() {
+  return false;
+}
+/** Waits for protected documents. */
+export function mipForget() {}
+/** Waits for protected documents. */
+export async function mipDownload() {
+  notYet(SAY.mip);
+  return false;
+}
+/** Waits for protected documents. */
+export function openMipSetup() {
+  notYet(SAY.mip);
+}
+
+// ---- Office files -------------------------------------------------------------------------------
+
+/** Waits for the office readers (old Hangul files go there too). */
+export function openOffice(file) {
+  cannotOpen(file && file._oldHwp ? CANNOT_OPEN.oldHwp : CANNOT_OPEN.office);
+}
+
+// ---- Exports, OCR, PDF/A, size reduction, printing, redaction ----------------------------------
+
+/** Waits for the export to Office. */
+export function openExport() {
+  notYet(SAY.exportOffice);
+}
+/** Waits for page pictures. */
+export function openPageImages() {
+  notYet(SAY.exportPictures);
+}
+/** Waits for plain-text export. */
+export function extractText() {
+  notYet(SAY.exportText);
+}
+/** Waits for OCR. */
+export function openOcr() {
+  notYet(SAY.ocr);
+}
+/** Waits for PDF/A. */
+export function openPdfA() {
+  notYet(SAY.pdfa);
+}
+/** Waits for size reduction. */
+export function openCompress() {
+  notYet(SAY.compress);
+}
+/** Waits for printing. */
+export function printDirect() {
+  notYet(SAY.print);
+}
+/** Waits for printing. */
+export function openPrint() {
+  notYet(SAY.print);
+}
+/** Waits for redaction. */
+export function openRedact() {
+  notYet(SAY.redact);
+}
+/** Waits for redaction: a press with the Redact tool. */
+export function startRedactBox() {
+  notYet(SAY.redact);
+}
+/** Waits for redaction: pages with marks not applied yet. */
+export function redactMarks() {
+  return [];
+}
+
+// ---- Guide, About, language, full screen, updates -----------------------------------------------
+
+/** Waits for the guide. */
+export function openGuide() {
+  notYet(SAY.guide);
+}
+/** Waits for the About box. */
+export function openAbout() {
+  notYet(SAY.about);
+}
+/** Waits for the page language. */
+export function setLang() {
+  notYet(SAY.language);
+}
+/** Waits for the page language: translating the page's texts. */
+export function trStart() {}
+/** Waits for full screen. */
+export function toggleFullscreen() {
+  notYet(SAY.fullscreen);
+}
+/** Waits for the update check. */
+export function checkUpdates() {
+  notYet(SAY.updates);
+}

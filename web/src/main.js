@@ -1,0 +1,18 @@
+// The page's entry: the one module that runs code when the page loads. It connects the parts
+// that follow each other's changes, then starts the page once its markup is there.
+import { bus } from './events.js';
+import { startPage } from './ui/index.js';
+import { wireOverlay, renderOverlay } from './comments/index.js';
+import { syncDesktopMenu, refreshRibbon } from './commands/index.js';
+
+// A page's comments are wired when the stage makes it and drawn whenever it is laid out or drawn.
+bus.on('pagecreated', wireOverlay);
+bus.on('pagelayout', renderOverlay);
+bus.on('pagerendered', renderOverlay);
+// The menus, the ribbon and the shell's copy of the menus follow the document and the tools.
+bus.on('document', syncDesktopMenu);
+bus.on('document', refreshRibbon);
+bus.on('tool', refreshRibbon);
+bus.on('railtab', refreshRibbon);
+
+document.addEventListener('DOMContentLoaded', startPage);

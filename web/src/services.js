@@ -1,0 +1,31 @@
+// The page's seams: the entry points that its command layer (menus, ribbon, keys, page controls,
+// drops) runs, the replaceable steps of the document pipeline (the renderer, reading comments
+// from a file and writing them back, form values, decorations, protection), and every entry
+// point of a feature that is not built yet. Callers look members up when they call
+// (`services.saveDoc(false)`), so a test stands in for one by replacing the member, and a feature
+// arrives by taking its entry here from its own folder instead of from later.js.
+//
+// Assigning one of these names on the page's global object replaces the member too (automation
+// uses that to watch a command run); every other global name of the page is read-only.
+import * as later from './later.js';
+import { openFiles, mergeFiles, insertFiles, saveDoc, hwpPdfDirect, openInfo, undo, rotate, del, move, reorderMove,
+  extract, openRange, openSplit, openCrop, insertBlank } from './document/index.js';
+import { setView, setFit, zoomBy, applyFit, goto, pdfjsOpen } from './stage/index.js';
+import { setTool, selectAnno, removeAnno, openAuthor, importAnnots, bake } from './comments/index.js';
+import { setRailTab } from './ui/index.js';
+
+export const services = {
+  // Opening, saving and changing the document.
+  openFiles, mergeFiles, insertFiles, saveDoc, hwpPdfDirect, openInfo, undo,
+  rotate, del, move, reorderMove, extract, openRange, openSplit, openCrop, insertBlank,
+  // Files handed to this tab open here until the document tabs can spread them over new tabs.
+  openTabFiles: openFiles,
+  // Looking at it.
+  setView, setFit, zoomBy, applyFit, goto, setRailTab,
+  // Comments.
+  setTool, selectAnno, removeAnno, openAuthor,
+  // Steps of every reload and of every file written.
+  pdfjsOpen, importAnnots, bake,
+  // Features that are not built yet (later.js says what each waits for).
+  ...later,
+};
