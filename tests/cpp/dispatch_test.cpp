@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <set>
 
@@ -197,6 +198,22 @@ TEST(Dispatch, UnknownNamesAreNotHandledAndLeaveTheCallUnanswered) {
   Answer answer;
   EXPECT_FALSE(shell::dispatch_command(sh, json_call("tab_lists", nlohmann::json::object(), answer)));
   EXPECT_EQ(answer.status, 0);
+}
+
+TEST(Dispatch, NamesLongerThanEveryCommandAreUnknown) {
+  shell::AppState state;
+  test::FakeWindowLayer layer;
+  shell::Shell sh{state, layer, "", ""};
+  std::size_t longest = 0;
+  for (const auto& c : shell::command_table()) longest = std::max(longest, c.name.size());
+  // Just past the longest name, a command name with a tail, and names far past any table size.
+  for (const std::string& name : {std::string(longest + 1, 'x'), std::string("take_open_files_and_more"),
+                                  std::string(256, 'a'), std::string(65536, 'z')}) {
+    EXPECT_EQ(shell::find_command(name), nullptr) << name.size();
+    Answer answer;
+    EXPECT_FALSE(shell::dispatch_command(sh, json_call(name, nlohmann::json::object(), answer))) << name.size();
+    EXPECT_EQ(answer.status, 0);
+  }
 }
 
 TEST(Args, BytesCommandsRefuseJsonBodies) {

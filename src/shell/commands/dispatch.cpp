@@ -1,8 +1,6 @@
 #include "shell/commands/dispatch.h"
 
-#include <array>
-#include <cstring>
-#include <vector>
+#include <unordered_map>
 
 #include "framework/main_thread.h"
 #include "framework/thread_pool.h"
@@ -49,24 +47,15 @@ constexpr Command kCommands[] = {
     {"mip_shield", Runs::Main, cmd::mip_shield},
 };
 
-// Names are 6 to 15 characters long; the shortest is reveal, the longest take_open_files.
-constexpr std::size_t kMinName = 6, kMaxName = 15;
-
-using ByLength = std::array<std::vector<const Command*>, kMaxName + 1>;
-
-const ByLength& commands_by_length() {
-  static const ByLength table = [] {
-    ByLength t;
-    for (const auto& c : kCommands) t[c.name.size()].push_back(&c);
+// Every command by its name, built once. A lookup of any name, however long, either finds its
+// command or nothing.
+const std::unordered_map<std::string_view, const Command*>& commands_by_name() {
+  static const auto table = [] {
+    std::unordered_map<std::string_view, const Command*> t;
+    for (const auto& c : kCommands) t.emplace(c.name, &c);
     return t;
   }();
   return table;
-}
-
-std::uint64_t word_of(std::string_view eight) {
-  std::uint64_t w;
-  std::memcpy(&w, eight.data(), sizeof w);
-  return w;
 }
 
 }  // namespace
@@ -74,12 +63,9 @@ std::uint64_t word_of(std::string_view eight) {
 std::span<const Command> command_table() { return kCommands; }
 
 const Command* find_command(std::string_view name) {
-  if (name.size() < kMinName || name.size() > kMaxName) return nullptr;
-  for (const Command* c : commands_by_length()[name.size()]) {
-    // Eight-letter names fit one machine word.
-    if (name.size() == 8 ? word_of(c->name) == word_of(name) : c->name == name) return c;
-  }
-  return nullptr;
+  const auto& table = commands_by_name();
+  const auto found = table.find(name);
+  return found == table.end() ? nullptr : found->second;
 }
 
 void run_body(const Command& command, Shell& shell, fw::IpcCall& call) {

@@ -22,7 +22,7 @@ struct Command {
 // The program's commands, in table order.
 std::span<const Command> command_table();
 
-// Finds a command by name: by length first, then by name. Null for a name not in the table.
+// Finds a command by name. Null for a name not in the table, whatever its length.
 const Command* find_command(std::string_view name);
 
 // Runs a matched command on this thread (main) or on the worker pool (async). Returns false,
