@@ -6,6 +6,7 @@ import { PDFDocument } from 'pdf-lib';
 import { addImagePage, fileLock, isHwpFile, isImageFile, isMipName, isOfficeFile, isPdfFile,
   lockedFileNotice } from '../formats/index.js';
 import { logAs, logCaught } from '../log.js';
+import { deniedPhrases } from '../pdf/security/index.js';
 import { services } from '../services.js';
 import { closeModal, confirmModal, escHtml, modalBox, showModal, toast, uiLang } from '../ui/index.js';
 import { updateUI } from './docstate.js';
@@ -15,16 +16,6 @@ import { loadBytes, releaseDoc } from './reload.js';
 import { pdfName } from './save.js';
 import { isDirty, state } from './state.js';
 import { errText, isCancelled, structural } from './structural.js';
-
-// The denied permissions as the restriction notice names them.
-export const PERMISSION_PHRASES = {
-  print: 'printing',
-  modify: 'changing the document',
-  copy: 'copying its text and pictures',
-  annotate: 'adding comments or signatures',
-  forms: 'filling in forms',
-  assemble: 'inserting, deleting or rotating pages',
-};
 
 export function plural(n, word) {
   return n + ' ' + word + (n === 1 ? '' : 's');
@@ -102,11 +93,6 @@ export async function picturesPdf(pictures) {
   const doc = await PDFDocument.create();
   for (const file of pictures) await addImagePage(doc, file, doc.getPageCount());
   return doc.save();
-}
-
-export function deniedPhrases(perms) {
-  if (!perms) return [];
-  return Object.keys(PERMISSION_PHRASES).filter((k) => perms[k] === false).map((k) => PERMISSION_PHRASES[k]);
 }
 
 // What an open replaces: kept so that a file that turns out unreadable leaves the shown

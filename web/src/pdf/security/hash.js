@@ -10,7 +10,8 @@ function digest(md, raw) {
 export const md5 = (bytes) => fromRaw(digest(forge.md.md5, toRaw(bytes)));
 export const sha256 = (bytes) => fromRaw(digest(forge.md.sha256, toRaw(bytes)));
 
-const ROUND_HASHES = [forge.md.sha256, forge.md.sha384, forge.md.sha512];
+// Read when hashing, not at load: the page's library arrives as a global script.
+const roundHash = (k) => [forge.md.sha256, forge.md.sha384, forge.md.sha512][k];
 
 /**
  * The revision 6 hash (ISO 32000-2, Algorithm 2.B): at least 64 rounds, each encrypting 64 copies
@@ -31,7 +32,7 @@ export function hashR6(password, salt, extra) {
     // The first 16 bytes as a big-endian number modulo 3 equal their byte sum modulo 3 (256 ≡ 1).
     let sum = 0;
     for (let i = 0; i < 16; i++) sum += e.charCodeAt(i);
-    k = digest(ROUND_HASHES[sum % 3], e);
+    k = digest(roundHash(sum % 3), e);
     if (round >= 64 && e.charCodeAt(e.length - 1) <= round - 32) break;
   }
   return fromRaw(k.slice(0, 32));
