@@ -46,3 +46,29 @@ export function timed(cmd, args) {
 export function row(cells, widths) {
   return cells.map((c, k) => String(c).padStart(widths[k])).join('  ');
 }
+
+/**
+ * The two roles of a benchmark script: started with `--run FILE OP` it is one measured run in a
+ * process of its own and prints its result; otherwise it runs the whole comparison.
+ */
+export function runBenchmark(measureOnce, main) {
+  if (process.argv[2] === '--run') {
+    measureOnce(process.argv[3], process.argv[4]).then((r) => {
+      process.stdout.write('\n__RESULT__' + JSON.stringify(r) + '\n');
+      process.exit(0);
+    }, (err) => {
+      console.error(err);
+      process.exit(1);
+    });
+  } else {
+    main().catch((err) => {
+      console.error(err);
+      process.exit(1);
+    });
+  }
+}
+
+/** The result a `--run` child printed. */
+export function childResult(stdout) {
+  return JSON.parse(/__RESULT__(.*)/.exec(stdout)[1]);
+}

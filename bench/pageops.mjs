@@ -10,8 +10,6 @@
 //   - a 1,000-page PDF with text on every page;
 //   - a PDF of about 200 MB: 50 pages, each one large uncompressed picture.
 // Environment: PAGES (default 1000), IMAGE_MB (default 200), RUNS (default 3; the median is shown).
-import { execFileSync, spawnSync } from 'node:child_process';
-import crypto from 'node:crypto';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -19,6 +17,7 @@ import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
 import { PDFDocument } from 'pdf-lib';
 import { deletePages, movePage, rotatePages } from '../web/src/pdf/pagetransforms.js';
+import { childResult, imagePdf, median, row, runBenchmark, textPdf, timed } from './bench-pdfs.mjs';
 
 const require = createRequire(import.meta.url);
 const here = fileURLToPath(import.meta.url);
@@ -29,7 +28,6 @@ const IMAGE_PAGES = 50;
 const RUNS = Number(process.env.RUNS || 3);
 const OPS = ['rotate', 'delete', 'move'];
 
-const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 // ---- one measured run (child process) -------------------------------------------------------
 
@@ -55,56 +53,12 @@ async function measureOnce(file, op) {
   return { parse: t1 - t0, changeAndWrite: t2 - t1, reload: t3 - t2, total: t3 - t0, pages, outMB: out.length / 1e6 };
 }
 
-// ---- generated inputs -----------------------------------------------------------------------
-
-async function textPdf(count, file) {
-  const { PDFDocument, StandardFonts } = require('pdf-lib');
-  const doc = await PDFDocument.create();
-  const font = await doc.embedFont(StandardFonts.Helvetica);
-  for (let k = 1; k <= count; k++) {
-    const page = doc.addPage([595.28, 841.89]);
-    for (let line = 0; line < 40; line++) {
-      page.drawText(`Page ${k}, line ${line + 1}: the quick brown fox jumps over the lazy dog.`, { x: 50, y: 790 - line * 18, size: 11, font });
-    }
-  }
-  fs.writeFileSync(file, await doc.save());
-}
-
-/** Pages each filled with one uncompressed RGB picture of random pixels (nothing shrinks it). */
-async function imagePdf(totalMB, pages, file) {
-  const { PDFDocument, PDFName, pushGraphicsState, popGraphicsState, concatTransformationMatrix, drawObject } = require('pdf-lib');
-  const doc = await PDFDocument.create();
-  const side = Math.floor(Math.sqrt((totalMB * 1e6) / pages / 3));
-  for (let k = 0; k < pages; k++) {
-    const pixels = crypto.randomBytes(side * side * 3);
-    const ref = doc.context.register(doc.context.stream(pixels, {
-      Type: 'XObject', Subtype: 'Image', Width: side, Height: side, ColorSpace: 'DeviceRGB', BitsPerComponent: 8,
-    }));
-    const page = doc.addPage([side * 0.5, side * 0.5]);
-    page.node.setXObject(PDFName.of('Im0'), ref);
-    page.pushOperators(pushGraphicsState(), concatTransformationMatrix(side * 0.5, 0, 0, side * 0.5, 0, 0), drawObject('Im0'), popGraphicsState());
-  }
-  fs.writeFileSync(file, await doc.save({ useObjectStreams: false }));
-}
-
 // ---- the run ------------------------------------------------------------------------------
-
-/** Wall time (s) and peak resident memory (MB) of a command, from /usr/bin/time. */
-function timed(cmd, args) {
-  const r = spawnSync('/usr/bin/time', ['-f', '__TIME__ %e %M', cmd, ...args], { encoding: 'utf8', maxBuffer: 1 << 26 });
-  const m = /__TIME__ ([\d.]+) (\d+)/.exec(r.stderr || '');
-  if (r.status !== 0 || !m) throw new Error(`${cmd} failed: ${r.stderr}`);
-  return { seconds: Number(m[1]), peakMB: Number(m[2]) / 1024, stdout: r.stdout };
-}
 
 function qpdfArgs(op, input, output) {
   if (op === 'rotate') return [input, output, '--rotate=+90:1'];
   if (op === 'delete') return [input, '--pages', input, '2-z', '--', output];
   return [input, '--pages', input, '2-z,1', '--', output];
-}
-
-function row(cells, widths) {
-  return cells.map((c, k) => String(c).padStart(widths[k])).join('  ');
 }
 
 async function main() {
@@ -125,7 +79,7 @@ async function main() {
         const qpdf = [];
         for (let r = 0; r < RUNS; r++) {
           const child = timed(process.execPath, [here, '--run', file, op]);
-          runs.push({ ...JSON.parse(/__RESULT__(.*)/.exec(child.stdout)[1]), peakMB: child.peakMB });
+          runs.push({ ...childResult(child.stdout), peakMB: child.peakMB });
           qpdf.push(timed('qpdf', qpdfArgs(op, file, path.join(dir, 'qpdf-out.pdf'))));
         }
         const m = (k) => median(runs.map((x) => x[k])).toFixed(0);
@@ -139,17 +93,4 @@ async function main() {
   }
 }
 
-if (process.argv[2] === '--run') {
-  measureOnce(process.argv[3], process.argv[4]).then((r) => {
-    process.stdout.write('\n__RESULT__' + JSON.stringify(r) + '\n');
-    process.exit(0);
-  }, (err) => {
-    console.error(err);
-    process.exit(1);
-  });
-} else {
-  main().catch((err) => {
-    console.error(err);
-    process.exit(1);
-  });
-}
+runBenchmark(measureOnce, main);

@@ -16,7 +16,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { PDFDocument } from 'pdf-lib';
 import { authenticate, decryptPdf, encryptPdf, readSecurity } from '../web/src/pdf/security/index.js';
-import { imagePdf, median, row, textPdf, timed } from './bench-pdfs.mjs';
+import { childResult, imagePdf, median, row, runBenchmark, textPdf, timed } from './bench-pdfs.mjs';
 
 const here = fileURLToPath(import.meta.url);
 const PAGES = Number(process.env.PAGES || 1000);
@@ -75,7 +75,7 @@ async function main() {
         const theirs = [];
         for (let r = 0; r < RUNS; r++) {
           const child = timed(process.execPath, [here, '--run', encrypted, op]);
-          ours.push({ ...JSON.parse(/__RESULT__(.*)/.exec(child.stdout)[1]), peakMB: child.peakMB });
+          ours.push({ ...childResult(child.stdout), peakMB: child.peakMB });
           theirs.push(timed('qpdf', qpdfArgs(op, encrypted, plain, path.join(dir, 'qpdf-out.pdf'), bits)));
         }
         const ms = median(ours.map((x) => x.ms));
@@ -91,17 +91,4 @@ async function main() {
   }
 }
 
-if (process.argv[2] === '--run') {
-  measureOnce(process.argv[3], process.argv[4]).then((r) => {
-    process.stdout.write('\n__RESULT__' + JSON.stringify(r) + '\n');
-    process.exit(0);
-  }, (err) => {
-    console.error(err);
-    process.exit(1);
-  });
-} else {
-  main().catch((err) => {
-    console.error(err);
-    process.exit(1);
-  });
-}
+runBenchmark(measureOnce, main);
