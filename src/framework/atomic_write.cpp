@@ -10,24 +10,12 @@
 #include <filesystem>
 #include <optional>
 
+#include "framework/fd_io.h"
 #include "framework/unique_fd.h"
 
 namespace fw {
 
 namespace {
-
-int write_all(int fd, std::span<const std::uint8_t> bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return 0;
-}
 
 // The file a write to `path` must replace: the file a symbolic link names, else the path itself.
 std::string resolve_target(const std::string& path) {

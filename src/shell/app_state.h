@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "framework/guarded.h"
 #include "shell/menu/native_menu.h"
 
 namespace shell {
@@ -45,22 +46,7 @@ struct WindowRecord {
   bool close_confirmed = false;
 };
 
-// A value guarded by its own mutex; `with` holds the lock only for the given step.
-template <class T>
-class Guarded {
- public:
-  template <class F>
-  auto with(F&& step) {
-    std::lock_guard lock(mutex_);
-    return step(value_);
-  }
-  std::mutex& mutex() { return mutex_; }
-  T& unsafe_value() { return value_; }  // only while mutex() is held by the caller
-
- private:
-  std::mutex mutex_;
-  T value_{};
-};
+using fw::Guarded;
 
 // The queue of second-launch files and the started flag share one lock.
 struct LaunchQueue {

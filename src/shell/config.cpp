@@ -1,10 +1,12 @@
 #include "shell/config.h"
 
-#include <glib.h>
+#include <memory>
 
 #include <nlohmann/json.hpp>
 
 #include "framework/embedded_files.h"
+#include "mip/paths.h"
+#include "shell/shell.h"
 
 namespace shell {
 
@@ -17,10 +19,13 @@ const AppConfig& app_config() {
   return config;
 }
 
-std::string app_data_dir() {
-  const char* data = g_get_user_data_dir();
-  if (data && *data) return std::string(data) + "/" + app_config().identifier;
-  return std::string(g_get_tmp_dir()) + "/" + app_config().product_name;
+std::shared_ptr<mip::Mip> new_mip_client() {
+  const auto& config = app_config();
+  mip::MipSettings settings;
+  settings.app_dir = mip::app_dir(config.identifier, config.product_name, mip::process_env);
+  settings.version = config.version;
+  settings.resource_dir = mip::program_resource_dir(config.product_name);
+  return std::make_shared<mip::Mip>(std::move(settings));
 }
 
 }  // namespace shell

@@ -16,8 +16,4 @@ struct AppConfig {
 
 const AppConfig& app_config();
 
-// The application-data folder: XDG data home joined with the identifier, else the system temp
-// folder joined with the product name.
-std::string app_data_dir();
-
 }  // namespace shell

@@ -1,27 +1,15 @@
 #include "shell/setup.h"
 
-#include <filesystem>
-#include <system_error>
-
-#include "shell/config.h"
+#include "mip/helper_process.h"
+#include "mip/paths.h"
 #include "shell/launch/command_line.h"
 #include "shell/windows/windows.h"
 
 namespace shell {
 
-namespace fs = std::filesystem;
-
-std::string mip_tmp_dir() { return app_data_dir() + "/mip-tmp"; }
-
-namespace {
-void remove_mip_tmp() {
-  std::error_code ignored;
-  fs::remove_all(mip_tmp_dir(), ignored);
-}
-}  // namespace
-
 void on_setup(Shell& shell, const std::vector<std::string>& args, const std::string& cwd) {
-  remove_mip_tmp();
+  // Nothing of an earlier run's protected documents survives a restart.
+  mip::clear_mip_temp(*shell.mip);
   auto files = command_line_files(args, cwd);
   shell.state.launch.with([&](LaunchQueue& q) {
     files.insert(files.end(), q.pending_open.begin(), q.pending_open.end());
@@ -31,9 +19,9 @@ void on_setup(Shell& shell, const std::vector<std::string>& args, const std::str
   open_window_with_files(shell, files);
 }
 
-void on_exit(Shell&) {
-  // The protection helper is stopped here once it exists; its temporary files go either way.
-  remove_mip_tmp();
+void on_exit(Shell& shell) {
+  mip::stop_helper(*shell.mip);
+  mip::clear_mip_temp(*shell.mip);
 }
 
 }  // namespace shell

@@ -12,7 +12,4 @@ namespace shell {
 void on_setup(Shell& shell, const std::vector<std::string>& args, const std::string& cwd);
 void on_exit(Shell& shell);
 
-// The protection helper's temporary folder, removed at start and at exit.
-std::string mip_tmp_dir();
-
 }  // namespace shell

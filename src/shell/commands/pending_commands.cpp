@@ -19,13 +19,5 @@ void tab_move(Shell&, fw::IpcCall& call) { not_available(call); }
 void tab_detach(Shell&, fw::IpcCall& call) { not_available(call); }
 void tab_to_window(Shell&, fw::IpcCall& call) { not_available(call); }
 void drag_ghost(Shell&, fw::IpcCall& call) { not_available(call); }
-void mip_info(Shell&, fw::IpcCall& call) { not_available(call); }
-void mip_config(Shell&, fw::IpcCall& call) { not_available(call); }
-void mip_signout(Shell&, fw::IpcCall& call) { not_available(call); }
-void mip_open(Shell&, fw::IpcCall& call) { not_available(call); }
-void mip_data(Shell&, fw::IpcCall& call) { not_available(call); }
-void mip_save(Shell&, fw::IpcCall& call) { not_available(call); }
-void mip_close(Shell&, fw::IpcCall& call) { not_available(call); }
-void mip_shield(Shell&, fw::IpcCall& call) { not_available(call); }
 
 }  // namespace shell::cmd
