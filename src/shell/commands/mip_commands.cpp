@@ -66,9 +66,9 @@ void mip_signout(Shell& shell, fw::IpcCall& call) {
 }
 
 void mip_open(Shell& shell, fw::IpcCall& call) {
-  auto bytes = std::make_shared<fw::Bytes>(std::move(const_cast<fw::Bytes&>(arg_body(call))));
-  answer_from_blocking_pool(call, [mip = shell.mip, bytes, name = staged_name(call.headers)] {
-    return mip::open_protected(*mip, *bytes, name);
+  arg_body(call);  // a JSON body fails here with "expected bytes"
+  answer_from_blocking_pool(call, [mip = shell.mip, bytes = std::move(call.body), name = staged_name(call.headers)] {
+    return mip::open_protected(*mip, bytes, name);
   });
 }
 
