@@ -48,7 +48,11 @@ export async function openMipSetup(file) {
   act('cancel').onclick = () => closeModal();
   if (act('signout')) {
     act('signout').onclick = async () => {
-      await bridge.mipSignOut();
+      try {
+        await bridge.mipSignOut();
+      } catch (err) {
+        logCaught('mipSignOut', err);
+      }
       closeModal();
       toast('Signed out of the company account');
     };
@@ -60,7 +64,12 @@ export async function openMipSetup(file) {
       toast('The client ID looks like 12345678-1234-1234-1234-123456789abc.', true);
       return;
     }
-    await bridge.mipConfigure(clientId, tenant);
+    try {
+      await bridge.mipConfigure(clientId, tenant);
+    } catch (err) {
+      toast('Save failed: ' + String((err && err.message) || err), true);
+      return;
+    }
     dlg._onclose = null;
     closeModal();
     toast('Saved');
