@@ -115,10 +115,13 @@ test('HWP, Office, old Hangul and protected files go to their own features', asy
   const mip = new File(['x'], 'c.pfile');
   const page = documentPage();
   // Not on the page yet: each says so.
-  for (const [file, what] of [[hwp, 'HWP documents'], [docx, 'Word, Excel and PowerPoint files'], [mip, 'Documents protected by Microsoft Purview']]) {
+  for (const [file, what] of [[hwp, 'HWP documents'], [docx, 'Word, Excel and PowerPoint files']]) {
     await page.run('openFiles')([file]);
     assert.deepEqual(page.toasts.at(-1), [what + " can't be opened in this version of Tarvo yet.", true]);
   }
+  page.run('got = []; services.openMip = (f) => got.push("mip:" + f.name)');
+  await page.run('openFiles')([mip]);
+  assert.deepEqual([...page.run('got')], ['mip:c.pfile']);
   page.run('got = []; services.openHwp = (f) => got.push("hwp:" + f.name); services.openOffice = (f) => got.push("office:" + f.name)');
   await page.run('openFiles')([docx, hwp]);
   assert.deepEqual(page.toasts.at(-1), ['Opening a.hwp — HWP files open one at a time.', false]);

@@ -36,7 +36,6 @@ const SAY = {
   headerFooter: ['Headers and footers are not available yet.', '머리말·꼬리말은 아직 사용할 수 없습니다.'],
   hwpEditor: ['The HWP editor is not available yet.', '한글 편집기는 아직 사용할 수 없습니다.'],
   language: ['Switching the interface language is not available yet.', '화면 언어 바꾸기는 아직 사용할 수 없습니다.'],
-  mip: ['Company-protected documents are not available yet.', '회사 보호 문서는 아직 사용할 수 없습니다.'],
   navPane: ['The navigation pane is not available yet.', '탐색 창은 아직 사용할 수 없습니다.'],
   numbers: ['Page numbers are not available yet.', '쪽 번호는 아직 사용할 수 없습니다.'],
   ocr: ['Text recognition (OCR) is not available yet.', '글자 인식(OCR)은 아직 사용할 수 없습니다.'],
@@ -61,7 +60,6 @@ const CANNOT_OPEN = {
   hwp: ["HWP documents can't be opened in this version of Tarvo yet.", '이 버전의 Tarvo에서는 아직 HWP 문서를 열 수 없습니다.'],
   oldHwp: ["Old Hangul documents can't be opened in this version of Tarvo yet.", '이 버전의 Tarvo에서는 아직 옛 한글 문서를 열 수 없습니다.'],
   office: ["Word, Excel and PowerPoint files can't be opened in this version of Tarvo yet.", '이 버전의 Tarvo에서는 아직 Word·Excel·PowerPoint 파일을 열 수 없습니다.'],
-  mip: ["Documents protected by Microsoft Purview can't be opened in this version of Tarvo yet.", '이 버전의 Tarvo에서는 아직 Microsoft Purview로 보호된 문서를 열 수 없습니다.'],
 };
 
 // Shell commands that the desktop shell matches but does not carry out yet; it answers them with
@@ -380,28 +378,6 @@ export function rhMenuEntries() {
 }
 /** Waits for the HWP editor: its menu states. */
 export function rhSyncMenus() {}
-
-// ---- Protected documents (Microsoft Purview) -----------------------------------------------------
-
-/** Waits for protected documents. */
-export function openMip() {
-  cannotOpen(CANNOT_OPEN.mip);
-}
-/** Waits for protected documents: a PDF is never taken for one. */
-export async function mipKind() {
-  return false;
-}
-/** Waits for protected documents. */
-export function mipForget() {}
-/** Waits for protected documents. */
-export async function mipDownload() {
-  notYet(SAY.mip);
-  return false;
-}
-/** Waits for protected documents. */
-export function openMipSetup() {
-  notYet(SAY.mip);
-}
 
 // ---- Office files -------------------------------------------------------------------------------
 

@@ -12,6 +12,7 @@ import { openFiles, mergeFiles, insertFiles, saveDoc, hwpPdfDirect, openInfo, un
   extract, openRange, openSplit, openCrop, insertBlank } from './document/index.js';
 import { setView, setFit, zoomBy, applyFit, goto, pdfjsOpen } from './stage/index.js';
 import { setTool, selectAnno, removeAnno, openAuthor, importAnnots, bake } from './comments/index.js';
+import { mipDownload, mipForget, mipKind, openMip, openMipSetup } from './mip/index.js';
 import { setRailTab } from './ui/index.js';
 
 export const services = {
@@ -26,6 +27,8 @@ export const services = {
   setTool, selectAnno, removeAnno, openAuthor,
   // Steps of every reload and of every file written.
   pdfjsOpen, importAnnots, bake,
+  // Company-protected documents.
+  openMip, mipKind, mipForget, mipDownload, openMipSetup,
   // Features that are not built yet (later.js says what each waits for).
   ...later,
 };
