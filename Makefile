@@ -2,6 +2,9 @@
 # builds and runs every test.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+# Several builds may share the machine: make starts no new compiler while the load is above the
+# core count, so parallel builds queue instead of exhausting memory.
+LOAD ?= $(shell nproc)
 
 .PHONY: setup build run test unit web-test e2e bench clean
 
@@ -12,7 +15,7 @@ $(BUILD)/build.ninja $(BUILD)/Makefile:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 build: setup $(BUILD)/Makefile
-	cmake --build $(BUILD) -j $(JOBS)
+	cmake --build $(BUILD) -j $(JOBS) -- -l $(LOAD)
 
 run: build
 	$(BUILD)/tarvo
