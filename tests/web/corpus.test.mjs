@@ -1,5 +1,6 @@
 // Real-world and malformed PDFs from the shared corpus: each one opens, or is refused with a
-// clear message, without hanging; an opened file has the page count pdfinfo reads.
+// clear message (or asks for a password it needs), without hanging; an opened file has the page
+// count pdfinfo reads.
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -27,14 +28,36 @@ function withinTime(promise, what) {
   return Promise.race([promise, limit]).finally(() => clearTimeout(timer));
 }
 
+/** Cancels every password dialog while `promise` runs, as a user without the password would;
+ *  answers whether one was shown. */
+async function cancellingPasswords(page, promise) {
+  let asked = false;
+  const timer = setInterval(() => {
+    if (page.run('$("scrim").querySelector("#pwField") !== null')) {
+      asked = true;
+      page.run('$("scrim").querySelector(\'[data-act="cancel"]\').onclick()');
+    }
+  }, 20);
+  try {
+    await promise;
+  } finally {
+    clearInterval(timer);
+  }
+  return asked;
+}
+
 test('every corpus PDF opens or is refused with a message', { skip: files.length ? false : 'shared corpus not present' }, async () => {
   const refused = [];
   const disagree = [];
   for (const name of files) {
     const full = path.join(CORPUS, name);
     const page = documentPage();
-    await withinTime(page.run('openFiles')([new File([fs.readFileSync(full)], name)]), name);
+    const asked = await withinTime(cancellingPasswords(page, page.run('openFiles')([new File([fs.readFileSync(full)], name)])), name);
     const opened = page.run('state.bytes') !== null && page.run('state.name') === name;
+    if (!opened && asked) {
+      refused.push(name + ' (password)');
+      continue;
+    }
     if (!opened) {
       const error = page.toasts.filter(([, e]) => e).map(([m]) => m).at(-1);
       assert.match(error || '', /^Couldn't open: .+/, name + ' was neither opened nor refused with a message');

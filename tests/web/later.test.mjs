@@ -21,7 +21,6 @@ test('menu items, buttons and keys of features not built yet say so in one plain
   const cases = [
     // [how it is reached, sentence]
     [(ui) => ui.run('runMenu("print")'), 'Printing is not available yet.'],
-    [(ui) => ui.run('runMenu("protect")'), 'Password protection is not available yet.'],
     [(ui) => ui.run('runMenu("watermark")'), 'Watermarks are not available yet.'],
     [(ui) => ui.run('runMenu("ocr")'), 'Text recognition (OCR) is not available yet.'],
     [(ui) => ui.run('runMenu("export")'), 'Export to Word, Excel and PowerPoint is not available yet.'],

@@ -72,7 +72,6 @@ test('opening over a changed document asks first; Cancel keeps it, Discard opens
 const BAD_FILES = [
   ['truncated.pdf', /^Couldn't open: /],
   ['not-a-pdf.pdf', /^Couldn't open: /],
-  ['encrypted.pdf', /^Couldn't open: encrypted\.pdf is password-protected/],
   ['zero-pages.pdf', /^Couldn't open: zero-pages\.pdf has no pages$/],
   ['absurd.png', /^Couldn't open: The picture absurd\.png is too large \(100000 × 100000 pixels\)$/],
 ];

@@ -24,7 +24,7 @@ export function pageMarkup() {
 
 /**
  * A context holding a DOM of `html` (the page's own markup by default), the libraries the page
- * loads before its script (PDFLib, JSZip: the test's own copies, or `libraries`, sources run in
+ * loads before its script (PDFLib, JSZip, forge: the test's own copies, or `libraries`, sources run in
  * the context first), `globals`, and the page script. Local storage is an in-memory map unless
  * `globals.localStorage` says otherwise.
  */
@@ -45,7 +45,7 @@ export function pageContext({ html = pageMarkup(), globals = {}, libraries = [] 
     cancelAnimationFrame: (id) => clearTimeout(id),
     setTimeout, clearTimeout, setInterval, clearInterval, queueMicrotask,
     console, URL, Blob, TextEncoder, TextDecoder, atob, btoa, structuredClone, fetch,
-    PDFLib: require('pdf-lib'), JSZip: require('jszip'),
+    PDFLib: require('pdf-lib'), JSZip: require('jszip'), forge: require('node-forge'),
     ...globals,
   };
   sandbox.window = sandbox;

@@ -59,3 +59,44 @@ export async function openWith(bytes, password) {
   const sec = readSecurity(await loadIgnoringEncryption(bytes));
   return { sec, auth: authenticate(sec, password) };
 }
+
+// ---- the page's dialogs, driven as a user would -------------------------------------------------
+
+const tick = () => new Promise((resolve) => setImmediate(resolve));
+
+/** The open dialog's title, text and wrong-password line, or null when none is open. */
+export function dialogOf(page) {
+  if (!page.run('$("scrim").classList.contains("show")')) return null;
+  return {
+    title: page.run('$("scrim").querySelector("h3")?.textContent ?? ""'),
+    html: page.run('$("scrim").querySelector(".lead")?.innerHTML ?? ""'),
+    wrong: page.run('(() => { const w = $("scrim").querySelector(".wrong"); return w && !w.hidden ? w.textContent : null; })()'),
+  };
+}
+
+/** Waits until a dialog titled `title` is open (the page works in between). */
+export async function dialogTitled(page, title) {
+  for (let i = 0; i < 2000; i++) {
+    const shown = dialogOf(page);
+    if (shown && shown.title === title) return shown;
+    await tick();
+  }
+  throw new Error(`no dialog "${title}" (open: ${JSON.stringify(dialogOf(page))})`);
+}
+
+/** Types a password into the open password dialog and presses OK (or Enter). */
+export function typePassword(page, text, { enter = false } = {}) {
+  page.run(`$("pwField").value = ${JSON.stringify(text)}`);
+  if (enter) page.run('(() => { const e = new Event("keydown"); e.key = "Enter"; $("pwField").dispatchEvent(e); })()');
+  else page.run('$("scrim").querySelector(\'[data-act="ok"]\').onclick()');
+}
+
+/** Presses a button of the open dialog by its data-act. */
+export function press(page, act) {
+  page.run(`$("scrim").querySelector('[data-act="${act}"]').onclick()`);
+}
+
+/** Lets the page finish what it started (several rounds of promises and timers). */
+export async function settle(page, rounds = 50) {
+  for (let i = 0; i < rounds; i++) await tick();
+}

@@ -4,8 +4,6 @@
 // A user who reaches a command whose feature is missing is told so in one plain sentence; its
 // Korean form stands beside it for the page's Korean tables. Queries answer what the page
 // means without the feature (nothing to leave, no form, everything allowed …).
-import { PDFDocument } from 'pdf-lib';
-import { logCaught } from './log.js';
 import { toast } from './ui/index.js';
 
 /** Tells the user that a command's feature is not built yet. */
@@ -42,7 +40,6 @@ const SAY = {
   paste: ['Pasting is not available yet.', '붙이기는 아직 사용할 수 없습니다.'],
   pdfa: ['Saving as PDF/A is not available yet.', 'PDF/A로 저장하기는 아직 사용할 수 없습니다.'],
   print: ['Printing is not available yet.', '인쇄는 아직 사용할 수 없습니다.'],
-  protect: ['Password protection is not available yet.', '암호 보호는 아직 사용할 수 없습니다.'],
   redact: ['Redaction is not available yet.', '가리기는 아직 사용할 수 없습니다.'],
   signatureCheck: ['Checking signatures is not available yet.', '서명 확인은 아직 사용할 수 없습니다.'],
   signing: ['Digital signing is not available yet.', '디지털 서명은 아직 사용할 수 없습니다.'],
@@ -164,33 +161,6 @@ export function aiQuick() {
 /** Waits for the AI assistant. */
 export function aiSettings() {
   notYet(SAY.ai);
-}
-
-// ---- PDF security handler and permission gate ---------------------------------------------------
-
-/** Waits for the security handler: without restrictions everything is allowed. */
-export function allowed() {
-  return true;
-}
-/** Waits for the security handler: no document can carry a password before it exists. */
-export async function encryptPdf() {
-  throw new Error('password protection is not available');
-}
-/** Waits for the security handler: a protected PDF is refused with a clear message. */
-export async function openableBytes(bytes, name) {
-  let doc;
-  try {
-    doc = await PDFDocument.load(bytes, { ignoreEncryption: true, updateMetadata: false });
-  } catch (err) {
-    logCaught('reading ' + name, err); // the renderer reports the damage
-    return bytes;
-  }
-  if (doc.isEncrypted) throw new Error(name + ' is password-protected, and password-protected PDFs can\'t be opened in this version of Tarvo yet');
-  return bytes;
-}
-/** Waits for the security handler. */
-export function openProtect() {
-  notYet(SAY.protect);
 }
 
 // ---- Form filling -------------------------------------------------------------------------------

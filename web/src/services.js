@@ -12,7 +12,9 @@ import { openFiles, mergeFiles, insertFiles, saveDoc, hwpPdfDirect, openInfo, un
   extract, openRange, openSplit, openCrop, insertBlank } from './document/index.js';
 import { setView, setFit, zoomBy, applyFit, goto, pdfjsOpen } from './stage/index.js';
 import { setTool, selectAnno, removeAnno, openAuthor, importAnnots, bake } from './comments/index.js';
-import { mipDownload, mipForget, mipKind, openMip, openMipSetup } from './mip/index.js';
+import { mipDownload, mipForget, mipKind, openMip, openMipSetup, mipDenied } from './mip/index.js';
+import { encryptPdf } from './pdf/security/index.js';
+import { allowed, openableBytes, openProtect } from './security/index.js';
 import { setRailTab } from './ui/index.js';
 
 export const services = {
@@ -28,7 +30,9 @@ export const services = {
   // Steps of every reload and of every file written.
   pdfjsOpen, importAnnots, bake,
   // Company-protected documents.
-  openMip, mipKind, mipForget, mipDownload, openMipSetup,
+  openMip, mipKind, mipForget, mipDownload, openMipSetup, mipDenied,
+  // Password protection: the permission gate, opening protected files, protecting output.
+  allowed, openableBytes, openProtect, encryptPdf,
   // Features that are not built yet (later.js says what each waits for).
   ...later,
 };

@@ -2,6 +2,7 @@
 // file (`download`), and the document-info dialog.
 import { PDFDocument } from 'pdf-lib';
 import { logCaught } from '../log.js';
+import { usesRc4 } from '../pdf/security/index.js';
 import { services } from '../services.js';
 import { closeModal, escHtml, modalBox, settingGet, settingSet, showModal, toast } from '../ui/index.js';
 import { updateUI } from './docstate.js';
@@ -109,7 +110,10 @@ export function saveNotes(dirty) {
     if (state.mip.edit) notes.push("The saved file keeps your organization's protection (Microsoft Purview" + (state.mip.label ? ' · ' + escHtml(state.mip.label) : '') + ').');
     else notes.push("<b>Your organization's protection on this document doesn't allow saving changes.</b>");
   }
-  if (state.crypt) notes.push('The saved file is password-protected (AES-256 when set here).');
+  if (state.crypt) {
+    notes.push('The saved file is password-protected (AES-256 when set here).'
+      + (usesRc4(state.crypt.sec) ? ' It keeps the weak RC4 encryption it was opened with, so its passwords work as before; Protect (password)… upgrades it to AES-256.' : ''));
+  }
   if (dirty && state.sigs && state.sigs.length) notes.push('<b>This PDF is digitally signed — saving changes invalidates its signatures.</b>');
   if (hasEditComments()) {
     notes.push('Edited text covers the original line; the original text stays in the file underneath (Find and copy can still see it) — redact it if it must be gone.');

@@ -95,3 +95,8 @@ export function readSecurity(doc) {
   checkSetup(sec);
   return sec;
 }
+
+/** Whether a setup encrypts anything with RC4, which is weak today. */
+export function usesRc4(sec) {
+  return sec.stm === 'RC4' || sec.str === 'RC4';
+}
