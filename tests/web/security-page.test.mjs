@@ -250,3 +250,18 @@ test('Protect on a restricted document asks for the owner password first', async
   page.run('services.openProtect()');
   assert.equal(dialogOf(page).title, 'Protect');
 });
+
+test('under company protection the gate and Protect refuse with the organization\'s toast, no password dialog', async () => {
+  const page = documentPage();
+  await openBytes(page, await textPdf(1), 'company.pdf');
+  page.run('state.mip = { token: "t", edit: true }; state.perms = { print: false, modify: true, copy: true, annotate: true, forms: true, assemble: true }');
+  assert.equal(page.run('allowed("print")'), false);
+  assert.equal(page.run('allowed("modify")'), true);
+  page.run('services.openProtect()');
+  assert.equal(dialogOf(page), null);
+  assert.deepEqual(errors(page), [
+    "Your organization's protection on this document doesn't allow printing.",
+    "Your organization's protection on this document doesn't allow password protection — it already has your organization's protection.",
+  ]);
+  page.run('state.mip = null; state.perms = null');
+});
