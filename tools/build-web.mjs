@@ -15,6 +15,7 @@ import { spawnSync } from 'node:child_process';
 import { createRequire } from 'node:module';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import * as esbuild from 'esbuild';
+import { buildRhwp } from './build-rhwp.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const web = path.join(root, 'web');
@@ -288,6 +289,7 @@ async function main() {
   for (const [src, dst] of VENDOR_FILES) copy(path.join(modules, src), path.join(out, 'vendor', dst));
   for (const [src, dst] of VENDOR_DIRS) copyTree(path.join(modules, src), path.join(out, 'vendor', dst));
   for (const [src, dst] of FONT_FILES) copy(src, path.join(out, 'vendor', dst));
+  return buildRhwp(out);
 }
 
 if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {

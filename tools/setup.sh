@@ -9,7 +9,7 @@ PACKAGES=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libbrotli-dev brotli
   nlohmann-json3-dev libfontconfig-dev libfreetype-dev libsecret-1-dev libglib2.0-dev
   libgtest-dev googletest
-  fonts-nanum fonts-dejavu-core
+  fonts-nanum fonts-dejavu-core fonts-naver-d2coding fonts-noto-cjk woff2
   xvfb xauth openbox dbus dbus-x11 webkit2gtk-driver xdotool wmctrl x11-utils
   qpdf poppler-utils python3-dbusmock ghostscript
   libheif-examples
