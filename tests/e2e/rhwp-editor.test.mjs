@@ -1,5 +1,6 @@
 // The HWP editor page and its SDK in the real program: the workbench page creates the editor in
-// a frame, hands it an HWP file, Korean is typed through input-method composition events, the
+// a frame, hands it an HWP file, Korean is typed through input-method composition events and
+// Latin text, Backspace, Enter and Ctrl+Z through real key presses, the
 // document is saved as HWPX and HWP and read back by the engine, and a file that is no HWP
 // document is refused with a clear message while the open one stays.
 import test from 'node:test';
@@ -31,7 +32,7 @@ function createAndLoad(t, fileB64, name, lang = 'en') {
   }, fileB64, name, lang);
 }
 
-test('the editor opens an HWP file, takes Korean composition once, saves HWPX and HWP, refuses a web page', async () => {
+test('the editor opens an HWP file, takes Korean composition once and real keys, saves HWPX and HWP, refuses a web page', async () => {
   const t = await startTarvo();
   try {
     await waitFor(() => t.exec(() => document.readyState === 'complete'), { what: 'the page' });
@@ -105,6 +106,27 @@ test('the editor opens an HWP file, takes Korean composition once, saves HWPX an
     assert.equal(refused.code, 'HTML_FILE');
     assert.match(refused.message, /web page \(HTML\)/);
     assert.match(await t.execAsync(() => window.rhwpTest.getPageText(0)), /^한글타르보/);
+
+    // Real key presses in the frame: typing, Backspace, Enter, and Ctrl+Z undoing the typing run.
+    const frame = await t.client.findElement('css selector', '#rhwpTestHost iframe');
+    await t.client.switchToFrame(frame);
+    // A W3C element reference holds the element's id as its only field.
+    const sinkId = Object.values(await t.client.findElement('css selector', '#input-sink'))[0];
+    await t.exec(() => {
+      const ed = window.__rhwpEditor;
+      ed.session.place({ sec: 0, para: 1, off: 0, cell: null });
+      ed.moved();
+      ed.focus();
+    });
+    await t.client.elementSendKeys(sinkId, 'Okx\uE003\uE007');
+    await t.client.switchToParentFrame();
+    const typed = await t.execAsync(() => window.rhwpTest.getPageText(0));
+    assert.match(typed, /^한글타르보 편지 Tarvo letter\r?\nOk\r?\n두 번째 문단/, JSON.stringify(typed.slice(0, 40)));
+    await t.client.switchToFrame(frame);
+    await t.client.elementSendKeys(sinkId, '\uE009z\uE000');
+    await t.client.switchToParentFrame();
+    assert.match(await t.execAsync(() => window.rhwpTest.getPageText(0)), /^한글타르보 편지 Tarvo letter\r?\nOk두 번째 문단/,
+      'Ctrl+Z undid the line break, one step');
 
     // The SVG of a page is a standalone document of the page's size.
     const svg = await t.execAsync(() => window.rhwpTest.getPageSvg(0));
