@@ -99,6 +99,25 @@ export function pdfInfo(bytes) {
   return { pages, boxes, text: out };
 }
 
+/** qpdf's JSON of the file: its pages (with labels and outlines) and its objects by reference. */
+export function qpdfJson(bytes) {
+  const file = tmpFile(bytes);
+  const json = JSON.parse(execFileSync('qpdf', ['--json', '--json-key=pages', '--json-key=qpdf', file], { encoding: 'utf8', maxBuffer: 1 << 28 }));
+  const objects = {};
+  for (const [key, entry] of Object.entries(json.qpdf[1])) if (key.startsWith('obj:')) objects[key.slice(4)] = entry.value;
+  return { pages: json.pages, objects };
+}
+
+/** How many annotations each page lists, as qpdf reads the file. */
+export function annotationCounts(bytes) {
+  const { pages, objects } = qpdfJson(bytes);
+  return pages.map((page) => {
+    let annots = objects[page.object]['/Annots'];
+    if (typeof annots === 'string') annots = objects[annots];
+    return Array.isArray(annots) ? annots.length : 0;
+  });
+}
+
 /** The "Page k" labels in reading order, as pdftotext finds them. */
 export function pageLabels(bytes) {
   const file = tmpFile(bytes);

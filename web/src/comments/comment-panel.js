@@ -4,7 +4,7 @@ import { field, findAnno, pushHistory, state } from '../document/index.js';
 import { revealAt } from '../stage/index.js';
 import { $, closeModal, modalBox, settingSet, showModal, toast } from '../ui/index.js';
 import { ANNO_LABEL, annoKind, annoText, annoTop } from './comments-model.js';
-import { removeAnno, renderOverlay, selectAnno } from './overlay.js';
+import { commentsLocked, removeAnno, renderOverlay, selectAnno } from './overlay.js';
 import { setTool } from './tools.js';
 
 // Requests to refresh the panel within this time are merged into one rebuild.
@@ -136,6 +136,7 @@ export function editNote(a, done) {
 
 /** A note's text edited in the dialog: one undo step; a blank text deletes the note. */
 export function editNoteText(i, a) {
+  if (commentsLocked()) return;
   editNote(a, (text) => {
     const live = findAnno(a.id);
     if (!live) return;
@@ -155,7 +156,7 @@ export function editComment(i, a) {
     toast('Double-click the text on the page to edit it');
     return;
   }
-  if (a.type === 'stamp' || a.type === 'image') return;
+  if (a.type === 'stamp' || a.type === 'image' || commentsLocked()) return;
   if (a.type === 'note') {
     editNoteText(i, a);
     return;

@@ -1,10 +1,10 @@
 // Edit text: a line of the page is covered by a box in its background colour and typed anew in
 // its ink colour. The original text stays in the file underneath (only redaction removes it).
-import { findAnno, nextUid, pushHistory, state } from '../document/index.js';
+import { findAnno, state } from '../document/index.js';
 import { logCaught } from '../log.js';
 import { pageLayout, pageOf } from '../stage/index.js';
 import { toast } from '../ui/index.js';
-import { addAnno, boxBody, evToPt, placeCaret, renderOverlay, selectAnno, trackPointer } from './overlay.js';
+import { addComment, boxBody, evToPt, placeCaret, renderOverlay, selectAnno, trackPointer } from './overlay.js';
 import { setTool } from './tools.js';
 
 // Pixels whose luminance differs from the background's by more than this are ink.
@@ -133,13 +133,13 @@ export async function startEditText(e, rec, i) {
   const colors = sampleColors(rec, draft.x, draft.y, draft.w, draft.h);
   draft.bg = colors.bg;
   draft.color = colors.ink;
-  pushHistory();
-  const a = addAnno(i, { id: nextUid(), ...draft });
-  setTool('select');
-  selectAnno(a.id);
-  const begin = () => beginEdit(i, a.id);
-  if (released) begin();
-  else whenReleased = begin;
+  addComment(i, draft, (a) => {
+    setTool('select');
+    selectAnno(a.id);
+    const begin = () => beginEdit(i, a.id);
+    if (released) begin();
+    else whenReleased = begin;
+  });
 }
 
 /** Types into an edited-text box, all of it selected; Enter ends, line breaks become spaces. */

@@ -1,7 +1,7 @@
 // The comment overlay of every page: strokes, highlights and shapes drawn in the page's SVG ink
 // layer, the other comments as boxes; selecting, moving, resizing and deleting them. Records
 // are in displayed-page points, so drawing multiplies by the zoom and the pointer divides by it.
-import { dropHistory, findAnno, pushHistory, state } from '../document/index.js';
+import { dropHistory, findAnno, nextUid, operationRunning, pushHistory, state, whenIdle } from '../document/index.js';
 import { SVG_NS, toast } from '../ui/index.js';
 import { editComment, editNoteText, refreshComments } from './comment-panel.js';
 import { HL_ALPHA, NOTE_SIZE, SHAPE_W, extentOf, isBoxAnno, markLine, segPoints, shapeSegs, shiftDrawn } from './comments-model.js';
@@ -165,6 +165,7 @@ export function wireHit(el, i, a) {
     if (e.button !== 0 || state.tool !== 'select') return;
     e.stopPropagation();
     e.preventDefault();
+    if (commentsLocked()) return;
     endTyping();
     selectAnno(a.id);
     if (a.type === 'highlight') return;
@@ -190,6 +191,7 @@ export function wireHit(el, i, a) {
   });
   el.addEventListener('dblclick', (e) => {
     e.stopPropagation();
+    if (commentsLocked()) return;
     const live = findAnno(a.id);
     if (live) editComment(live.i, live.a);
   });
@@ -311,6 +313,7 @@ export function onBoxPress(e, el, i, id) {
   if (!found) return;
   e.stopPropagation();
   e.preventDefault();
+  if (commentsLocked()) return;
   const onHandle = (cls) => e.target.classList.contains(cls);
   endTyping(); // may redraw this page's boxes: the box is looked up again below
   if (onHandle('h-del')) {
@@ -375,6 +378,7 @@ export function onBoxDoubleClick(e, el, i, id) {
   const found = findAnno(id);
   if (!found || isEditing(el)) return;
   e.stopPropagation();
+  if (commentsLocked()) return;
   const { a } = found;
   if (a.type === 'text') startTextBoxEdit(found.i, id, false);
   else if (a.type === 'note') editNoteText(found.i, a);
@@ -413,6 +417,7 @@ export function selectAnno(id) {
 
 /** Deletes a comment as one undo step. */
 export function removeAnno(i, id) {
+  if (commentsLocked()) return;
   const list = pageAnnos(i);
   const k = list.findIndex((a) => a.id === id);
   if (k < 0) return;
@@ -420,6 +425,31 @@ export function removeAnno(i, id) {
   list.splice(k, 1);
   if (state.selAnno === id) state.selAnno = null;
   renderOverlay(i);
+}
+
+/**
+ * A new comment on page i as one undo step; `then(record)` follows (selecting it, typing into
+ * it). While a document operation runs the comment lands after it, on the page of that index
+ * when the document still has one.
+ */
+export function addComment(i, record, then) {
+  return whenIdle(() => {
+    if (!state.pages[i]) return null;
+    pushHistory();
+    const a = addAnno(i, { id: nextUid(), ...record });
+    if (then) then(a);
+    return a;
+  });
+}
+
+/**
+ * Existing comments are not changed while a document operation runs: the reload that ends it
+ * replaces them. True (and the user is told) when that is now.
+ */
+export function commentsLocked() {
+  if (!operationRunning()) return false;
+  toast('Wait until the change to the document has finished.');
+  return true;
 }
 
 /** Adds a record to page i and draws it. */

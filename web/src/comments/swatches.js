@@ -1,7 +1,7 @@
 // Colour swatches of the drawing tools.
 import { findAnno, pushHistory, state } from '../document/index.js';
 import { $ } from '../ui/index.js';
-import { renderOverlay } from './overlay.js';
+import { commentsLocked, renderOverlay } from './overlay.js';
 
 export const PALETTE = ['#2b50e0', '#171a21', '#c5362b', '#1c824f', '#e0a000', '#ffffff'];
 export const HL_PALETTE = ['#ffe14d', '#8be38f', '#ff9bd2', '#80c8ff', '#ffb347'];
@@ -37,7 +37,7 @@ export function pickColor(color, hl) {
   for (const b of $('swatches').children) b.classList.toggle('on', b.dataset.color === color);
   if (state.selAnno === null || state.selAnno === undefined) return;
   const found = findAnno(state.selAnno);
-  if (!found || found.a.type === 'image') return;
+  if (!found || found.a.type === 'image' || commentsLocked()) return;
   pushHistory();
   found.a.color = color;
   renderOverlay(found.i);

@@ -1,5 +1,5 @@
 // The drawing tools: choosing one, and what a press on a page's overlay starts with it.
-import { dropHistory, nextUid, permitted, pushHistory, state } from '../document/index.js';
+import { permitted, state } from '../document/index.js';
 import { bus } from '../events.js';
 import { logAs, logCaught } from '../log.js';
 import { services } from '../services.js';
@@ -8,7 +8,7 @@ import { toast } from '../ui/index.js';
 import { editNote } from './comment-panel.js';
 import { HL_ALPHA, MARKER_W, NOTE_COLOR, NOTE_SIZE, TEXT_BOX_SIZE, constrainEnd } from './comments-model.js';
 import { startEditText } from './edit-text.js';
-import { addAnno, endTyping, evToPt, inkGroups, markNodes, renderInk, selectAnno, startTextBoxEdit,
+import { addComment, endTyping, evToPt, inkGroups, markNodes, renderInk, selectAnno, startTextBoxEdit,
   trackPointer } from './overlay.js';
 import { buildSwatches, usesHighlightPalette } from './swatches.js';
 import { hlPos, hlRects, keptRects, spanRect } from './text-marks.js';
@@ -86,9 +86,8 @@ export function onOverlayPress(e, rec, i) {
   else if (t === 'edittext') startEditText(e, rec, i);
 }
 
-/** Pen and marker: one undo step at once, taken back when the stroke stays a single point. */
+/** Pen and marker: one undo step when the stroke is done; a single point adds nothing. */
 export function startStroke(e, rec, i, marker) {
-  pushHistory();
   const a = marker
     ? { type: 'stroke', color: state.hlColor, width: MARKER_W, alpha: HL_ALPHA, pts: [evToPt(e, rec)] }
     : { type: 'stroke', color: state.color, width: state.penW, pts: [evToPt(e, rec)] };
@@ -103,11 +102,8 @@ export function startStroke(e, rec, i, marker) {
     draw();
   }, () => {
     live.replaceChildren();
-    if (a.pts.length < 2) {
-      dropHistory();
-      return;
-    }
-    addAnno(i, { id: nextUid(), ...a });
+    if (a.pts.length < 2) return;
+    addComment(i, a);
   });
 }
 
@@ -147,8 +143,7 @@ export function startTextMark(e, rec, i, tool) {
       if (!start) toast('Drag over text, or drag a box around a picture or table');
       return;
     }
-    pushHistory();
-    addAnno(i, { id: nextUid(), ...a, rects });
+    addComment(i, { ...a, rects });
   };
   trackPointer(e, (ev) => {
     p = evToPt(ev, rec);
@@ -171,12 +166,12 @@ export function startTextMark(e, rec, i, tool) {
 /** A text box at the pointer, typed into at once; the tool returns to Select. */
 export function placeTextBox(e, rec, i) {
   const p = evToPt(e, rec);
-  pushHistory();
-  const a = addAnno(i, { id: nextUid(), type: 'text', x: p.x, y: p.y, size: TEXT_BOX_SIZE, color: state.color, text: '' });
-  setTool('select');
-  selectAnno(a.id);
-  requestAnimationFrame(() => startTextBoxEdit(i, a.id, true));
-  toast('Type your text, then click elsewhere');
+  addComment(i, { type: 'text', x: p.x, y: p.y, size: TEXT_BOX_SIZE, color: state.color, text: '' }, (a) => {
+    setTool('select');
+    selectAnno(a.id);
+    requestAnimationFrame(() => startTextBoxEdit(i, a.id, true));
+    toast('Type your text, then click elsewhere');
+  });
 }
 
 /** A sticky note centred on the pointer, added once the note dialog gives it a text. */
@@ -187,10 +182,10 @@ export function startNote(e, rec, i) {
     if (cancelled) return;
     editNote(draft, (text) => {
       if (!text.trim()) return;
-      pushHistory();
-      const a = addAnno(i, { id: nextUid(), ...draft, text });
-      setTool('select');
-      selectAnno(a.id);
+      addComment(i, { ...draft, text }, (a) => {
+        setTool('select');
+        selectAnno(a.id);
+      });
     });
   });
 }
@@ -211,7 +206,6 @@ export function startShape(e, rec, i, kind) {
   }, () => {
     live.replaceChildren();
     if (Math.hypot(a.x2 - a.x1, a.y2 - a.y1) < SHAPE_MIN_PT) return;
-    pushHistory();
-    addAnno(i, { id: nextUid(), ...a });
+    addComment(i, a);
   });
 }

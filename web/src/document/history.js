@@ -3,6 +3,7 @@
 // alter a snapshot; bytes are shared, never copied (see state.js).
 import { logCaught } from '../log.js';
 import { $, toast } from '../ui/index.js';
+import { queueOperation } from './queue.js';
 import { loadBytes } from './reload.js';
 import { state } from './state.js';
 
@@ -33,10 +34,15 @@ export function dropHistory() {
   setUndoEnabled();
 }
 
-/** Steps back one change. Without redo, a saved state newer than the one restored can never be
- *  reached again; it is marked unreachable so that a later change that brings the counter back
- *  to the saved value does not read as clean. */
-export async function undo() {
+/** Steps back one change, after the document operations asked for before it. */
+export function undo() {
+  return queueOperation(undoNow);
+}
+
+/** Without redo, a saved state newer than the one restored can never be reached again; it is
+ *  marked unreachable so that a later change that brings the counter back to the saved value
+ *  does not read as clean. */
+async function undoNow() {
   const entry = state.history.pop();
   if (!entry) return;
   state.edits -= 1;

@@ -3,6 +3,7 @@ export * from './docstate.js';
 export * from './history.js';
 export * from './open.js';
 export * from './pageops.js';
+export * from './queue.js';
 export * from './reload.js';
 export * from './save.js';
 export * from './state.js';

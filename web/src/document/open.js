@@ -12,10 +12,11 @@ import { closeModal, confirmModal, escHtml, modalBox, showModal, toast, uiLang }
 import { updateUI } from './docstate.js';
 import { setUndoEnabled } from './history.js';
 import { selectOnly } from './pageops.js';
+import { queueOperation } from './queue.js';
 import { loadBytes, releaseDoc } from './reload.js';
 import { pdfName } from './save.js';
 import { isDirty, state } from './state.js';
-import { errText, isCancelled, structural } from './structural.js';
+import { errText, isCancelled, structuralNow } from './structural.js';
 
 export function plural(n, word) {
   return n + ' ' + word + (n === 1 ? '' : 's');
@@ -213,8 +214,13 @@ export async function routeOtherKinds(files) {
   return false;
 }
 
-/** Opens a list of files: the one way in for Open, drops, the shell's hand-over and new tabs. */
-export async function openFiles(files, opts = {}) {
+/** Opens a list of files: the one way in for Open, drops, the shell's hand-over and new tabs.
+ *  It waits for the document operations asked for before it. */
+export function openFiles(files, opts = {}) {
+  return queueOperation(() => openFilesNow(files, opts));
+}
+
+async function openFilesNow(files, opts) {
   files = Array.from(files || []);
   if (!files.length) return;
   try {
@@ -256,14 +262,21 @@ export async function openFiles(files, opts = {}) {
         ? '작성자가 제한한 문서입니다: ' + denied.join(', ') + ' 불가'
         : 'Opened with restrictions from the author: no ' + denied.join(', '));
     }
-    if (made.rest.length) await insertFiles(made.rest, state.numPages, 'Appended ' + plural(made.rest.length, 'file'));
+    if (made.rest.length) await insertFilesNow(made.rest, state.numPages, 'Appended ' + plural(made.rest.length, 'file'));
   } catch (err) {
     if (!isCancelled(err)) toast("Couldn't open: " + errText(err), true);
   }
 }
 
-/** Inserts PDFs and pictures at page index `at` as one structural change. */
-export async function insertFiles(files, at, note) {
+/** Inserts PDFs and pictures at page index `at` as one structural change, after the document
+ *  operations asked for before it. */
+export function insertFiles(files, at, note) {
+  return queueOperation(() => insertFilesNow(files, at, note));
+}
+
+/** `insertFiles` inside an operation that already holds the document queue; `at` past the end
+ *  (the document lost pages meanwhile) appends. */
+export async function insertFilesNow(files, at, note) {
   files = Array.from(files || []);
   if (files.some(isMipName)) {
     toast("Documents protected by Microsoft Purview can't be added to another PDF.", true);
@@ -274,7 +287,8 @@ export async function insertFiles(files, at, note) {
     toast('Choose PDF or picture files.', true);
     return;
   }
-  const done = await structural(async (doc) => {
+  at = Math.max(0, Math.min(at, state.numPages));
+  const done = await structuralNow(async (doc) => {
     let pos = at;
     for (const file of docs) {
       if (isPdfFile(file)) {
@@ -289,9 +303,9 @@ export async function insertFiles(files, at, note) {
   if (done) selectOnly(at);
 }
 
-/** Appends files at the end of the document. */
+/** Appends files at the end of the document (its end when the operations before it are done). */
 export function mergeFiles(files) {
   files = Array.from(files || []);
   const what = files.length === 1 ? files[0].name : files.length + ' files';
-  return insertFiles(files, state.numPages, 'Appended ' + what);
+  return queueOperation(() => insertFilesNow(files, state.numPages, 'Appended ' + what));
 }

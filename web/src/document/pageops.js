@@ -10,6 +10,7 @@ import { services } from '../services.js';
 import { scrollThumbIntoView, scrollToPage, sizePage } from '../stage/index.js';
 import { clamp, closeModal, confirmModal, escHtml, modalBox, showModal, toast, uiLang } from '../ui/index.js';
 import { refreshSelection } from './docstate.js';
+import { queueOperation } from './queue.js';
 import { download, field } from './save.js';
 import { baseName, state, targetIndices } from './state.js';
 import { errText, exportBytes, isCancelled, loadPdf, permitted, protectOut, structural } from './structural.js';
@@ -86,7 +87,12 @@ export async function insertBlank() {
   if (await structural((doc) => insertBlankPage(doc, at, like), 'Inserted a blank page')) selectOnly(at);
 }
 
-export async function extract() {
+/** The target pages as a new PDF, once the document operations asked for before it are done. */
+export function extract() {
+  return queueOperation(extractNow);
+}
+
+async function extractNow() {
   if (!state.bytes || !permitted('assemble')) return;
   const targets = targetIndices();
   try {
@@ -203,7 +209,12 @@ export async function splitZip(sourceBytes, parts, stem) {
   return zip.generateAsync({ type: 'uint8array' });
 }
 
-export async function splitDoc(parts) {
+/** The split's files, once the document operations asked for before it are done. */
+export function splitDoc(parts) {
+  return queueOperation(() => splitDocNow(parts));
+}
+
+async function splitDocNow(parts) {
   toast('Splitting into ' + parts.length + ' files…');
   const zipped = await splitZip(await exportBytes(true), parts, baseName());
   await download(zipped, baseName() + '-split.zip', 'application/zip');

@@ -6,6 +6,7 @@ import { usesRc4 } from '../pdf/security/index.js';
 import { services } from '../services.js';
 import { closeModal, escHtml, modalBox, settingGet, settingSet, showModal, toast } from '../ui/index.js';
 import { updateUI } from './docstate.js';
+import { queueOperation } from './queue.js';
 import { baseName, hasAnnos, isDirty, state, withPdfExt } from './state.js';
 import { errText, exportBytes, protectOut, structural } from './structural.js';
 
@@ -68,14 +69,22 @@ export async function download(bytes, filename, mime, opts = {}) {
   return (await deliver(bytes, filename, mime, opts)).written;
 }
 
-/** Writes the output PDF and marks the document saved under the name actually written. */
-export async function writeDoc(filename) {
+/** Writes the output PDF and marks the document saved under the name actually written, after the
+ *  document operations asked for before it (a save never writes a document in mid-change). */
+export function writeDoc(filename) {
+  return queueOperation(() => writeDocNow(filename));
+}
+
+async function writeDocNow(filename) {
   filename = withPdfExt(filename);
   try {
+    // What the file holds is the document as it is now; comments added while the Save dialog
+    // is open count as changes after it.
+    const editsWritten = state.edits;
     const bytes = await protectOut(await exportBytes(!state.flattenOnSave, state.flattenFormOnSave));
     const result = await deliver(bytes, filename, 'application/pdf');
     if (!result.written) return false;
-    state.savedEdits = state.edits;
+    state.savedEdits = editsWritten;
     const written = result.path ? pathBaseName(result.path) : filename;
     if (written) state.name = written;
     updateUI();
@@ -156,8 +165,13 @@ export function takeSaveChoices(dlg) {
   }
 }
 
-/** File ▸ Save (asNew false) and File ▸ Save As (asNew true). */
-export async function saveDoc(asNew) {
+/** File ▸ Save (asNew false) and File ▸ Save As (asNew true), once the document operations asked
+ *  for before it are done (the dialog shows at once when nothing runs). */
+export function saveDoc(asNew) {
+  return queueOperation(() => saveDocNow(asNew));
+}
+
+async function saveDocNow(asNew) {
   if (state.hwp) {
     services.saveHwpDialog();
     return;
@@ -165,7 +179,7 @@ export async function saveDoc(asNew) {
   if (!state.bytes) return;
   const dirty = isDirty();
   if (!dirty && !asNew) {
-    await writeDoc(pdfName());
+    await writeDocNow(pdfName());
     return;
   }
   const dlg = modalBox(saveDialogHtml(dirty));
@@ -222,7 +236,11 @@ export async function readInfo() {
 }
 
 /** The document-info dialog: the three values as typed become the document's. */
-export async function openInfo() {
+export function openInfo() {
+  return queueOperation(openInfoNow);
+}
+
+async function openInfoNow() {
   if (!state.bytes || state.hwp) return;
   const info = await readInfo();
   const dlg = modalBox('<h3>Document info</h3>'

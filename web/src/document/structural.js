@@ -7,6 +7,7 @@ import { PDFDocument } from 'pdf-lib';
 import { services } from '../services.js';
 import { toast } from '../ui/index.js';
 import { dropHistory, pushHistory } from './history.js';
+import { queueOperation } from './queue.js';
 import { loadBytes } from './reload.js';
 import { hasAnnos, state } from './state.js';
 
@@ -57,11 +58,16 @@ export async function transformedBytes(bytes, transform) {
 }
 
 /**
- * Runs one structural change. Answers true when it was made; a failure is reported by toast
- * (a cancelled password prompt silently) and leaves the bytes, the comments and the typed form
- * values exactly as they were.
+ * Runs one structural change, after the document operations asked for before it. Answers true
+ * when it was made; a failure is reported by toast (a cancelled password prompt silently) and
+ * leaves the bytes, the comments and the typed form values exactly as they were.
  */
-export async function structural(transform, note, perm = 'assemble') {
+export function structural(transform, note, perm = 'assemble') {
+  return queueOperation(() => structuralNow(transform, note, perm));
+}
+
+/** `structural` inside an operation that already holds the document queue. */
+export async function structuralNow(transform, note, perm = 'assemble') {
   if (!state.bytes || state.hwp || !permitted(perm || 'assemble')) return false;
   const before = { annos: JSON.stringify(state.annos), selAnno: state.selAnno, form: JSON.stringify(state.form || {}) };
   pushHistory();

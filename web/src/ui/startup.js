@@ -2,7 +2,7 @@
 // for this tab, else the built-in sample).
 import { buildMenus, installKeys, runMenu, syncDesktopMenu } from '../commands/index.js';
 import { buildSwatches } from '../comments/index.js';
-import { loadBytes, state } from '../document/index.js';
+import { loadBytes, queueOperation, state } from '../document/index.js';
 import { bus } from '../events.js';
 import { logCaught } from '../log.js';
 import { makeSample } from '../pdf/sample.js';
@@ -65,10 +65,16 @@ export async function openFirstDocument() {
       return;
     }
   }
-  const bytes = await makeSample();
-  await loadBytes(bytes, 'sample.pdf');
-  if (state.hwp) return;
-  state.sample = true;
+  // A document operation like any other: a file handed over meanwhile opens after it, and one
+  // that opened first is not replaced by the sample.
+  const shown = await queueOperation(async () => {
+    if (state.bytes || state.hwp) return false;
+    await loadBytes(await makeSample(), 'sample.pdf');
+    if (state.hwp) return false;
+    state.sample = true;
+    return true;
+  });
+  if (!shown) return;
   chooseSelectTool();
   bus.emit('document');
   if (window.innerWidth <= 720) {
