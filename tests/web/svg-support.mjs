@@ -1,0 +1,173 @@
+// Helpers for the SVG-to-PDF tests and benchmark: a font host that reads font files the way the
+// page's host reads the shell's font list and the editor's web fonts, tiny pictures, and the
+// outside tools (pdftoppm, rsvg-convert) that check what a user would see.
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import zlib from 'node:zlib';
+import { execFileSync } from 'node:child_process';
+import { createRequire } from 'node:module';
+import { localFontMap } from '../../web/src/pdf/svg/font-names.js';
+import { collectionOffsets, isCollection, standaloneFace } from '../../web/src/pdf/svg/font-files.js';
+
+const require = createRequire(import.meta.url);
+const fontkit = require('@pdf-lib/fontkit');
+
+export const NANUM = '/usr/share/fonts/truetype/nanum';
+export const DEJAVU = '/usr/share/fonts/truetype/dejavu';
+export const font = (dir, file) => path.join(dir, file);
+
+/** Installed-font descriptors of a font file, one per family name of each face, as the shell's bridge makes them. */
+export function fontDescriptors(file, bytes = fs.readFileSync(file)) {
+  const faces = isCollection(bytes)
+    ? collectionOffsets(bytes).map((at) => fontkit.create(standaloneFace(bytes, at)))
+    : [fontkit.create(bytes)];
+  const out = [];
+  for (const face of faces) {
+    const bold = (face['OS/2']?.usWeightClass ?? 400) >= 600;
+    const italic = !!face['OS/2']?.fsSelection?.italic || face.italicAngle !== 0;
+    const style = bold ? (italic ? 'Bold Italic' : 'Bold') : italic ? 'Italic' : 'Regular';
+    const families = [...new Set(Object.values(face.name.records.fontFamily || { en: face.familyName }))];
+    for (const family of families) {
+      out.push({
+        family,
+        fullName: style === 'Regular' ? family : `${family} ${style}`,
+        postscriptName: face.postscriptName,
+        style,
+        blob: async () => new Blob([bytes]),
+      });
+    }
+  }
+  return out;
+}
+
+/** Stand-ins for the editor's web fonts from Debian's fonts, by web-font file name. */
+export const DEBIAN_WEB_FONTS = {
+  'NanumGothic-Regular': font(NANUM, 'NanumGothic.ttf'),
+  'NanumGothic-Bold': font(NANUM, 'NanumGothicBold.ttf'),
+  'NanumMyeongjo-Regular': font(NANUM, 'NanumMyeongjo.ttf'),
+  'NanumMyeongjo-Bold': font(NANUM, 'NanumMyeongjoBold.ttf'),
+  'Pretendard-Regular': font(DEJAVU, 'DejaVuSans.ttf'),
+  'Pretendard-Bold': font(DEJAVU, 'DejaVuSans-Bold.ttf'),
+  'D2Coding-Regular': font(DEJAVU, 'DejaVuSansMono.ttf'),
+  'D2Coding-Bold': font(DEJAVU, 'DejaVuSansMono-Bold.ttf'),
+  'NotoSansKR-Regular': font(DEJAVU, 'DejaVuSerif.ttf'),
+};
+
+/**
+ * A host for `svgPagesPdf` reading files: `local` lists installed font files (or descriptors),
+ * `web` maps web-font file names to TrueType files (a missing one answers like HTTP 404).
+ * `calls` records the web fonts asked for.
+ */
+export function fileFontHost({ local = [], web = DEBIAN_WEB_FONTS } = {}) {
+  const calls = [];
+  const descriptors = local.flatMap((f) => (typeof f === 'string' ? fontDescriptors(f) : [f]));
+  return {
+    calls,
+    localFonts: async () => localFontMap(descriptors),
+    webFont: async (file) => {
+      calls.push(file);
+      if (!web[file]) throw new Error(`font ${file} (HTTP 404)`);
+      return new Uint8Array(fs.readFileSync(web[file]));
+    },
+  };
+}
+
+export function tmpDir(prefix) {
+  return fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+}
+
+/** A PNG of w×h pixels whose colour at (x, y) is `rgba(x, y)`. */
+export function makePng(w, h, rgba) {
+  const raw = Buffer.alloc(h * (1 + 4 * w));
+  for (let y = 0; y < h; y++) {
+    raw[y * (1 + 4 * w)] = 0;
+    for (let x = 0; x < w; x++) Buffer.from(rgba(x, y)).copy(raw, y * (1 + 4 * w) + 1 + 4 * x);
+  }
+  const crcTable = Array.from({ length: 256 }, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+  const crc = (buf) => {
+    let c = 0xffffffff;
+    for (const b of buf) c = crcTable[(c ^ b) & 0xff] ^ (c >>> 8);
+    return (c ^ 0xffffffff) >>> 0;
+  };
+  const chunk = (type, data) => {
+    const len = Buffer.alloc(4);
+    len.writeUInt32BE(data.length);
+    const body = Buffer.concat([Buffer.from(type, 'latin1'), data]);
+    const sum = Buffer.alloc(4);
+    sum.writeUInt32BE(crc(body));
+    return Buffer.concat([len, body, sum]);
+  };
+  const ihdr = Buffer.alloc(13);
+  ihdr.writeUInt32BE(w, 0);
+  ihdr.writeUInt32BE(h, 4);
+  ihdr[8] = 8;
+  ihdr[9] = 6; // RGBA
+  return Buffer.concat([
+    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+    chunk('IHDR', ihdr), chunk('IDAT', zlib.deflateSync(raw)), chunk('IEND', Buffer.alloc(0)),
+  ]);
+}
+
+/** A JPEG of the PNG's picture, made by drawing it into a PDF and letting pdftoppm encode it. */
+export async function makeJpeg(png, w, h) {
+  const { PDFDocument } = await import('pdf-lib');
+  const doc = await PDFDocument.create();
+  const page = doc.addPage([w * 0.75, h * 0.75]);
+  page.drawImage(await doc.embedPng(png), { x: 0, y: 0, width: w * 0.75, height: h * 0.75 });
+  const dir = tmpDir('tarvo-jpeg-');
+  fs.writeFileSync(path.join(dir, 'p.pdf'), await doc.save());
+  execFileSync('pdftoppm', ['-r', '96', '-jpeg', '-singlefile', path.join(dir, 'p.pdf'), path.join(dir, 'p')]);
+  return fs.readFileSync(path.join(dir, 'p.jpg'));
+}
+
+export const dataUrl = (mime, bytes) => `data:${mime};base64,${Buffer.from(bytes).toString('base64')}`;
+
+/** Reads a binary PPM (P6): {w, h, rgb}. */
+export function readPpm(buf) {
+  const header = /^P6\s+(\d+)\s+(\d+)\s+(\d+)\s/.exec(buf.subarray(0, 64).toString('latin1'));
+  if (!header) throw new Error('not a PPM');
+  const [, w, h] = header.map(Number);
+  return { w, h, rgb: buf.subarray(header[0].length) };
+}
+
+/** The first page of a PDF file rendered by pdftoppm at `dpi`. */
+export function renderPdf(pdfPath, dpi = 96) {
+  const out = path.join(path.dirname(pdfPath), `${path.basename(pdfPath, '.pdf')}-render`);
+  execFileSync('pdftoppm', ['-r', String(dpi), '-f', '1', '-l', '1', '-singlefile', pdfPath, out]);
+  return readPpm(fs.readFileSync(`${out}.ppm`));
+}
+
+/** Share of pixels whose colour differs by more than `threshold` in some channel. */
+export function pixelDifference(a, b, threshold = 64) {
+  if (a.w !== b.w || a.h !== b.h) return 1;
+  let differing = 0;
+  for (let i = 0; i < a.rgb.length; i += 3) {
+    if (Math.abs(a.rgb[i] - b.rgb[i]) > threshold || Math.abs(a.rgb[i + 1] - b.rgb[i + 1]) > threshold
+      || Math.abs(a.rgb[i + 2] - b.rgb[i + 2]) > threshold) differing++;
+  }
+  return differing / (a.w * a.h);
+}
+
+/** Share of pixels that are not near white: proof that a picture shows something. */
+export function inkShare(img) {
+  let ink = 0;
+  for (let i = 0; i < img.rgb.length; i += 3) if (img.rgb[i] + img.rgb[i + 1] + img.rgb[i + 2] < 700) ink++;
+  return ink / (img.w * img.h);
+}
+
+/** The RGB of the pixel at (x, y). */
+export const pixelAt = (img, x, y) => [...img.rgb.subarray(3 * (y * img.w + x), 3 * (y * img.w + x) + 3)];
+
+export const hasRsvg = () => {
+  try {
+    execFileSync('rsvg-convert', ['--version']);
+    return true;
+  } catch {
+    return false;
+  }
+};

@@ -1,0 +1,84 @@
+// Where the fonts of SVG-to-PDF runs come from, kept for the page's life: this computer's font
+// list and the HWP editor's web fonts (WOFF2, decoded to TrueType). The platform pieces (the
+// font query, fetch, loading the decoder script) are handed in, so these rules run in Node too.
+import { localFontMap } from './font-names.js';
+
+export const LOCAL_FONTS_TIMEOUT_MS = 15000;
+export const DECODER_TIMEOUT_MS = 20000;
+export const WEB_FONT_FOLDER = '/rhwp/fonts/';
+export const WOFF2_DECODER_SCRIPT = 'vendor/woff2/woff2-decompress.js';
+
+/** Rejects with `message` when `promise` has not settled within `ms`. */
+function within(promise, ms, message) {
+  let timer;
+  const limit = new Promise((_, reject) => { timer = setTimeout(() => reject(new Error(message)), ms); });
+  return Promise.race([promise, limit]).finally(() => clearTimeout(timer));
+}
+
+/**
+ * `localFontsRequest`: a function answering a promise of the local font map (or null). The
+ * list is asked for once and the promise kept; no query function gives null at once; a failure
+ * or an answer slower than the limit gives null and is forgotten, so the next call asks again.
+ */
+export function localFontsRequester(query, timeoutMs = LOCAL_FONTS_TIMEOUT_MS) {
+  let pending = null;
+  return function localFontsRequest() {
+    if (typeof query !== 'function') return Promise.resolve(null);
+    if (!pending) {
+      pending = within(Promise.resolve().then(() => query()), timeoutMs, 'no answer')
+        .then((list) => localFontMap(list))
+        .catch(() => { pending = null; return null; });
+    }
+    return pending;
+  };
+}
+
+/**
+ * The WOFF2 decoder, started once by loading its script with a global module object whose
+ * runtime-initialised callback says it is ready. A start that takes longer than the limit fails
+ * with "the font decoder didn't start", and the next call tries again.
+ */
+export function woff2DecoderStarter({ loadScript, global, timeoutMs = DECODER_TIMEOUT_MS }) {
+  let pending = null;
+  return function woff2Decoder() {
+    if (!pending) {
+      const ready = new Promise((resolve, reject) => {
+        const module = { onRuntimeInitialized: () => resolve(module) };
+        global.Module = module;
+        Promise.resolve().then(() => loadScript(WOFF2_DECODER_SCRIPT)).catch(reject);
+      });
+      pending = within(ready, timeoutMs, "the font decoder didn't start")
+        .catch((err) => { pending = null; throw err; });
+    }
+    return pending;
+  };
+}
+
+/**
+ * `webFont(file)`: the TrueType bytes of one of the editor's web fonts, fetched from its font
+ * folder and decoded; a decoded font is kept for the page's life, a failed one is not.
+ */
+export function webFontLoader({ fetch, decoder, folder = WEB_FONT_FOLDER }) {
+  const fonts = new Map();
+  return function webFont(file) {
+    if (!fonts.has(file)) {
+      const load = (async () => {
+        const res = await fetch(`${folder}${file}.woff2`);
+        if (!res.ok) throw new Error(`font ${file} (HTTP ${res.status})`);
+        const data = new Uint8Array(await res.arrayBuffer());
+        const woff2 = await decoder();
+        let ttf = null;
+        try {
+          ttf = woff2.decompress(data);
+        } catch {
+          ttf = null;
+        }
+        if (!ttf || !ttf.length) throw new Error(`couldn't read font ${file}`);
+        return ttf instanceof Uint8Array ? ttf : new Uint8Array(ttf);
+      })();
+      fonts.set(file, load);
+      load.catch(() => fonts.delete(file));
+    }
+    return fonts.get(file);
+  };
+}

@@ -1,0 +1,210 @@
+// One SVG page as the parts of its PDF content: operators, and text items that are written
+// once the run's fonts are embedded. Elements are drawn in document order in the page's pixel
+// space (y down); what the page contract leaves out is skipped, and work per page is bounded.
+import { Q, clipOps, cm, num, paintOp, pathOps, q, strokeOps, fillColor, gs } from './content.js';
+import { elementPaint, isHidden, numAttr, urlRef } from './paint.js';
+import { isSvgMime, parseAspect, parseDataUrl, dataUrlBytes, placePictureOps } from './pictures.js';
+import { SHAPES, shapeSegments } from './shapes.js';
+import { textParts } from './text.js';
+import { numbersIn, parseTransform } from './transform.js';
+import { SvgRefused, parseXml } from './xml.js';
+
+// Elements that hold definitions or nothing drawable; their subtrees are never walked.
+const SKIPPED = new Set(['defs', 'clipPath', 'linearGradient', 'radialGradient', 'stop', 'filter', 'mask',
+  'pattern', 'symbol', 'style', 'title', 'desc', 'metadata', 'script']);
+const CONTAINERS = new Set(['g', 'a', 'switch']);
+
+// Elements drawn per page, counting every drawing of a shared SVG picture: past this a page is
+// refused (pictures nested inside pictures could otherwise multiply the work without end).
+export const ELEMENT_BUDGET = 2000000;
+// SVG pictures inside SVG pictures: deeper ones are not drawn.
+export const PICTURE_DEPTH = 8;
+
+export const NO_PAGE_PICTURE = 'the editor returned no page picture';
+
+/** Page size in CSS pixels: width and height, else the viewBox's, else A4. */
+export function pageSize(root) {
+  const vb = numbersIn(root.attrs.viewBox);
+  const dim = (attr, vbIndex, fallback) => {
+    const v = parseFloat(root.attrs[attr]);
+    if (v > 0) return v;
+    return vb.length === 4 && vb[vbIndex] > 0 ? vb[vbIndex] : fallback;
+  };
+  return { w: dim('width', 2, 595), h: dim('height', 3, 842) };
+}
+
+const det = (m) => m[0] * m[3] - m[1] * m[2];
+
+/**
+ * The clip an element's `clip-path` asks for: null for none (or an unresolvable reference),
+ * else the outline of the referenced element's shape children, each through its own
+ * transform (an empty outline clips everything away).
+ */
+function clipSegmentsOf(el, doc) {
+  const id = urlRef(el.attrs['clip-path']);
+  const target = id ? doc.byId(id) : null;
+  if (!target) return null;
+  const shapes = target.children.filter((c) => typeof c !== 'string' && SHAPES.has(c.name));
+  if (!shapes.length) return null;
+  return shapes.map((s) => {
+    const m = 'transform' in s.attrs ? parseTransform(s.attrs.transform) : null;
+    return { segments: shapeSegments(s), m };
+  });
+}
+
+function clipOperators(clipShapes) {
+  const ops = [];
+  for (const { segments, m } of clipShapes) ops.push(...pathOps(segments, m));
+  return ops.length ? [...ops, ...clipOps()] : null;
+}
+
+/** The walk of one document (a page or an SVG picture inside it). */
+class Walk {
+  constructor(run, doc, out, budget, pictureDepth) {
+    this.run = run;
+    this.doc = doc;
+    this.byId = doc.byId;
+    this.out = out;
+    this.budget = budget;
+    this.pictureDepth = pictureDepth;
+  }
+
+  async children(el, opacity) {
+    for (const child of el.children) if (typeof child !== 'string') await this.element(child, opacity);
+  }
+
+  async element(el, inheritedOpacity) {
+    if (SKIPPED.has(el.name) || el.name.startsWith('fe') || isHidden(el)) return;
+    if (--this.budget.left < 0) {
+      throw new SvgRefused(`its picture has more than ${ELEMENT_BUDGET} elements to draw`);
+    }
+    const own = parseFloat(el.attrs.opacity);
+    const opacity = inheritedOpacity * (Number.isFinite(own) ? Math.min(1, Math.max(0, own)) : 1);
+    const m = 'transform' in el.attrs ? parseTransform(el.attrs.transform) : null;
+    if (m && det(m) === 0) return; // flattened to nothing, as on screen
+    const clipShapes = clipSegmentsOf(el, this.doc);
+    const clip = clipShapes && clipOperators(clipShapes);
+    if (clipShapes && !clip) return; // clipped away entirely
+    const wrap = !!(m || clip || el.name === 'svg');
+    if (wrap) {
+      this.out.push(q());
+      if (m) this.out.push(cm(m));
+      if (clip) this.out.push(...clip);
+    }
+    await this.draw(el, opacity);
+    if (wrap) this.out.push(Q());
+  }
+
+  async draw(el, opacity) {
+    if (CONTAINERS.has(el.name)) await this.children(el, opacity);
+    else if (el.name === 'svg') await this.viewport(el, opacity);
+    else if (el.name === 'text') this.out.push(...await textParts(el, this, opacity));
+    else if (el.name === 'image') await this.image(el, opacity);
+    else if (SHAPES.has(el.name)) this.shape(el, opacity);
+  }
+
+  shape(el, opacity) {
+    const paint = elementPaint(el, opacity, this.byId);
+    const filling = !!paint.fill && el.name !== 'line';
+    const stroking = !!paint.stroke && paint.width > 0;
+    if (!filling && !stroking) return;
+    const segments = shapeSegments(el);
+    if (!segments.length) return;
+    this.out.push(q());
+    if (filling) this.out.push(fillColor(paint.fill));
+    if (stroking) this.out.push(...strokeOps(paint));
+    if ((filling && paint.fillAlpha < 1) || (stroking && paint.strokeAlpha < 1)) {
+      this.out.push(gs(this.run.alphaState(filling ? paint.fillAlpha : 1, stroking ? paint.strokeAlpha : 1)));
+    }
+    this.out.push(...pathOps(segments), paintOp(filling, stroking, paint.evenOdd), Q());
+  }
+
+  /**
+   * A nested viewport (an `svg` element, or the root of an SVG picture given the picture's box):
+   * clipped to its box, its viewBox mapped into the box, then its children.
+   */
+  async viewport(el, opacity, box = null) {
+    const { x, y, w, h } = box || {
+      x: numAttr(el, 'x'), y: numAttr(el, 'y'), w: numAttr(el, 'width'), h: numAttr(el, 'height'),
+    };
+    if (w > 0 && h > 0) this.out.push(...pathOps([['R', x, y, w, h]]), ...clipOps());
+    const vb = numbersIn(el.attrs.viewBox);
+    if (vb.length === 4 && vb[2] > 0 && vb[3] > 0) {
+      if (!(w > 0 && h > 0)) return; // a viewBox mapped into no box shows nothing
+      const aspect = parseAspect(el.attrs.preserveAspectRatio ?? box?.aspect);
+      let [sx, sy, tx, ty] = [w / vb[2], h / vb[3], x, y];
+      if (!aspect.none) {
+        sx = sy = aspect.slice ? Math.max(sx, sy) : Math.min(sx, sy);
+        tx = x + (w - vb[2] * sx) * aspect.ax;
+        ty = y + (h - vb[3] * sy) * aspect.ay;
+      }
+      this.out.push(cm([sx, 0, 0, sy, tx - vb[0] * sx, ty - vb[1] * sy]));
+    } else if (x || y) {
+      this.out.push(cm([1, 0, 0, 1, x, y]));
+    }
+    await this.children(el, opacity);
+  }
+
+  async image(el, opacity) {
+    const href = el.attrs.href ?? el.attrs['xlink:href'];
+    const box = { x: numAttr(el, 'x'), y: numAttr(el, 'y'), w: numAttr(el, 'width'), h: numAttr(el, 'height') };
+    const parsed = parseDataUrl(href);
+    if (!parsed || !(box.w > 0 && box.h > 0)) return; // only data URLs: nothing is fetched
+    if (isSvgMime(parsed.mime)) {
+      await this.svgPicture(href, parsed, { ...box, aspect: el.attrs.preserveAspectRatio }, opacity);
+      return;
+    }
+    const picture = await this.run.pictures.get(href, parsed);
+    if (!picture) return;
+    const alpha = opacity < 1 ? this.run.alphaState(opacity, opacity) : null;
+    this.out.push(...placePictureOps(picture, box, parseAspect(el.attrs.preserveAspectRatio), alpha));
+  }
+
+  /** An SVG picture drawn as vectors; one that cannot be read or is refused is left out. */
+  async svgPicture(href, parsed, box, opacity) {
+    if (this.pictureDepth >= PICTURE_DEPTH) return;
+    const doc = this.run.svgPicture(href, parsed);
+    if (!doc || doc.root.name !== 'svg') return;
+    const inner = new Walk(this.run, doc, [], this.budget, this.pictureDepth + 1);
+    await inner.viewport(doc.root, opacity, box);
+    this.out.push(q(), ...inner.out, Q());
+  }
+}
+
+/** Parsed SVG pictures of a run, once per data URL; null for one that cannot be read. */
+export function svgPictureCache() {
+  const cache = new Map();
+  return (href, parsed) => {
+    if (!cache.has(href)) {
+      let doc = null;
+      try {
+        doc = parseXml(new TextDecoder().decode(dataUrlBytes(parsed)));
+      } catch {
+        doc = null; // not well-formed, refused, or bad base64: the picture is left out
+      }
+      cache.set(href, doc);
+    }
+    return cache.get(href);
+  };
+}
+
+/**
+ * Converts one page's SVG text: {w, h, parts}. Throws "the editor returned no page picture"
+ * when the text is not an SVG document, and SvgRefused for a page it will not draw.
+ */
+export async function convertPage(svgText, run) {
+  let doc;
+  try {
+    doc = parseXml(svgText);
+  } catch (err) {
+    if (err instanceof SvgRefused && !/not well-formed/.test(err.message)) throw err;
+    throw new Error(NO_PAGE_PICTURE);
+  }
+  if (doc.root.name !== 'svg') throw new Error(NO_PAGE_PICTURE);
+  const { w, h } = pageSize(doc.root);
+  // From here on the content is written in pixels with y pointing down.
+  const out = [cm([0.75, 0, 0, -0.75, 0, num(h * 0.75)])];
+  const walk = new Walk(run, doc, out, { left: ELEMENT_BUDGET }, 0);
+  await walk.children(doc.root, 1);
+  return { w, h, parts: out };
+}

@@ -1,0 +1,102 @@
+// Pictures of SVG pages: only `data:` URLs are drawn (nothing is ever fetched), raster pictures
+// are embedded once per distinct URL, and placement follows preserveAspectRatio.
+import { clip, drawObject, endPath, rectangle } from 'pdf-lib';
+import { Q, cm, gs, num, q } from './content.js';
+
+/** A `data:` URL's media type and payload: {mime, base64, data}, or null for anything else. */
+export function parseDataUrl(url) {
+  const m = /^\s*data:([^,]*),(.*)$/is.exec(String(url ?? ''));
+  if (!m) return null;
+  const params = m[1].split(';').map((p) => p.trim().toLowerCase());
+  return { mime: params[0] || 'text/plain', base64: params.includes('base64'), data: m[2] };
+}
+
+/** Percent-decoding to bytes; a stray "%" stays as it is. */
+function percentBytes(text) {
+  const out = [];
+  const utf8 = new TextEncoder();
+  for (let i = 0; i < text.length; i++) {
+    const c = text[i];
+    if (c === '%' && /^[0-9a-fA-F]{2}$/.test(text.slice(i + 1, i + 3))) {
+      out.push(parseInt(text.slice(i + 1, i + 3), 16));
+      i += 2;
+    } else {
+      out.push(...utf8.encode(c));
+    }
+  }
+  return Uint8Array.from(out);
+}
+
+/** The payload as bytes; throws for base64 that does not decode. */
+export function dataUrlBytes(parsed) {
+  if (!parsed.base64) return percentBytes(parsed.data);
+  const bin = atob(parsed.data.replace(/[\s]/g, ''));
+  const bytes = new Uint8Array(bin.length);
+  for (let i = 0; i < bin.length; i++) bytes[i] = bin.charCodeAt(i);
+  return bytes;
+}
+
+export const isSvgMime = (mime) => mime === 'image/svg+xml';
+
+/** preserveAspectRatio: {none} or {ax, ay, slice} with alignment fractions 0, 0.5, 1. */
+export function parseAspect(value) {
+  const words = String(value ?? '').trim().split(/\s+/).filter((w) => w && w !== 'defer');
+  const align = words[0] || 'xMidYMid';
+  if (align === 'none') return { none: true };
+  const frac = (key) => (key === 'Min' ? 0 : key === 'Max' ? 1 : 0.5);
+  const m = /^x(Min|Mid|Max)Y(Min|Mid|Max)$/.exec(align);
+  return {
+    none: false,
+    ax: m ? frac(m[1]) : 0.5,
+    ay: m ? frac(m[2]) : 0.5,
+    slice: words[1] === 'slice',
+  };
+}
+
+/**
+ * The embedding of raster pictures for one run: each distinct data URL once, shared as a promise,
+ * named HIm0, HIm1 … in order of first use. JPEG and PNG go in as they are; other types are turned
+ * into PNG by the page (`toPng`, absent outside the page). A picture that fails is null.
+ */
+export function pictureCache(doc, toPng) {
+  const byUrl = new Map();
+  const embedded = [];
+  async function embed(url, parsed) {
+    const bytes = dataUrlBytes(parsed);
+    let image;
+    if (/jpe?g/.test(parsed.mime)) image = await doc.embedJpg(bytes);
+    else if (parsed.mime === 'image/png') image = await doc.embedPng(bytes);
+    else if (toPng) image = await doc.embedPng(await toPng(url, parsed.mime));
+    else return null;
+    const entry = { name: `HIm${embedded.length}`, ref: image.ref, width: image.width, height: image.height };
+    embedded.push(entry);
+    return entry;
+  }
+  return {
+    get(url, parsed) {
+      if (!byUrl.has(url)) byUrl.set(url, embed(url, parsed).catch(() => null));
+      return byUrl.get(url);
+    },
+    all: () => embedded.slice(),
+  };
+}
+
+/** Operators that place an embedded picture into the box (x, y, w, h). */
+export function placePictureOps(picture, box, aspect, alphaState) {
+  const { x, y, w, h } = box;
+  let [dx, dy, dw, dh] = [x, y, w, h];
+  if (!aspect.none) {
+    const sx = w / picture.width;
+    const sy = h / picture.height;
+    const s = aspect.slice ? Math.max(sx, sy) : Math.min(sx, sy);
+    dw = picture.width * s;
+    dh = picture.height * s;
+    dx = x + (w - dw) * aspect.ax;
+    dy = y + (h - dh) * aspect.ay;
+  }
+  const ops = [q()];
+  if (!aspect.none && aspect.slice) ops.push(rectangle(num(x), num(y), num(w), num(h)), clip(), endPath());
+  if (alphaState) ops.push(gs(alphaState));
+  ops.push(cm([dw, 0, 0, -dh, dx, dy + dh]), drawObject(picture.name), Q());
+  return ops;
+}
