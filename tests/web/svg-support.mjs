@@ -171,3 +171,43 @@ export const hasRsvg = () => {
     return false;
   }
 };
+
+function tmpPdf(bytes) {
+  const file = path.join(tmpDir('tarvo-svgpdf-'), 'out.pdf');
+  fs.writeFileSync(file, bytes);
+  return file;
+}
+
+/** pdftotext's words of page `page` (1-based): [{word, xMin, yMin, xMax, yMax}] in points, top-left origin. */
+export function pdfWords(bytes, page = 1) {
+  const html = execFileSync('pdftotext', ['-bbox', '-f', String(page), '-l', String(page), tmpPdf(bytes), '-'], { encoding: 'utf8' });
+  return [...html.matchAll(/<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)<\/word>/g)]
+    .map((m) => ({ word: m[5].replace(/&amp;/g, '&').replace(/&lt;/g, '<').replace(/&gt;/g, '>'), xMin: +m[1], yMin: +m[2], xMax: +m[3], yMax: +m[4] }));
+}
+
+/** pdftotext's plain text of the whole file. */
+export const pdfText = (bytes) => execFileSync('pdftotext', [tmpPdf(bytes), '-'], { encoding: 'utf8' });
+
+/** pdffonts' rows: [{name, type, embedded, unicode}]. */
+export function pdfFonts(bytes) {
+  const out = execFileSync('pdffonts', [tmpPdf(bytes)], { encoding: 'utf8' }).split('\n').slice(2).filter(Boolean);
+  return out.map((line) => {
+    const cols = line.trim().split(/\s+/);
+    const [emb, , uni] = cols.slice(-5, -2);
+    return { name: cols[0], type: line.slice(37, 55).trim(), embedded: emb === 'yes', unicode: uni === 'yes' };
+  });
+}
+
+/** The PDF's page `index` as rendered by pdftoppm at 96 dpi. */
+export const renderPdfBytes = (bytes) => renderPdf(tmpPdf(bytes));
+
+/** Each page's content stream as text, read back with pdf-lib. */
+export async function pageContents(bytes) {
+  const { PDFDocument, PDFArray, decodePDFRawStream } = await import('pdf-lib');
+  const doc = await PDFDocument.load(bytes);
+  return doc.getPages().map((p) => {
+    const c = p.node.Contents();
+    const streams = c instanceof PDFArray ? c.asArray().map((r) => doc.context.lookup(r)) : [c];
+    return streams.map((s) => Buffer.from(decodePDFRawStream(s).decode()).toString('latin1')).join('\n');
+  });
+}

@@ -58,31 +58,42 @@ function clipOperators(clipShapes) {
   return ops.length ? [...ops, ...clipOps()] : null;
 }
 
-/** The walk of one document (a page or an SVG picture inside it). */
+/**
+ * The walk of one document (a page or an SVG picture inside it). It runs without waiting:
+ * what needs a font or a picture embedding leaves a slot in the output, filled in document
+ * order once the walk is done (see `fillSlots`).
+ */
 class Walk {
-  constructor(run, doc, out, budget, pictureDepth) {
+  constructor(run, doc, out, budget, pictureDepth, slots) {
     this.run = run;
     this.doc = doc;
     this.byId = doc.byId;
     this.out = out;
     this.budget = budget;
     this.pictureDepth = pictureDepth;
+    this.slots = slots;
   }
 
-  async children(el, opacity) {
-    for (const child of el.children) if (typeof child !== 'string') await this.element(child, opacity);
+  later(make) {
+    const slot = { slot: true, make, parts: [] };
+    this.slots.push(slot);
+    this.out.push(slot);
   }
 
-  async element(el, inheritedOpacity) {
+  children(el, opacity) {
+    for (const child of el.children) if (typeof child !== 'string') this.element(child, opacity);
+  }
+
+  element(el, inheritedOpacity) {
     if (SKIPPED.has(el.name) || el.name.startsWith('fe') || isHidden(el)) return;
     if (--this.budget.left < 0) {
       throw new SvgRefused(`its picture has more than ${ELEMENT_BUDGET} elements to draw`);
     }
-    const own = parseFloat(el.attrs.opacity);
+    const own = el.attrs.opacity === undefined ? 1 : parseFloat(el.attrs.opacity);
     const opacity = inheritedOpacity * (Number.isFinite(own) ? Math.min(1, Math.max(0, own)) : 1);
-    const m = 'transform' in el.attrs ? parseTransform(el.attrs.transform) : null;
+    const m = el.attrs.transform === undefined ? null : parseTransform(el.attrs.transform);
     if (m && det(m) === 0) return; // flattened to nothing, as on screen
-    const clipShapes = clipSegmentsOf(el, this.doc);
+    const clipShapes = el.attrs['clip-path'] === undefined ? null : clipSegmentsOf(el, this.doc);
     const clip = clipShapes && clipOperators(clipShapes);
     if (clipShapes && !clip) return; // clipped away entirely
     const wrap = !!(m || clip || el.name === 'svg');
@@ -91,15 +102,15 @@ class Walk {
       if (m) this.out.push(cm(m));
       if (clip) this.out.push(...clip);
     }
-    await this.draw(el, opacity);
+    this.draw(el, opacity);
     if (wrap) this.out.push(Q());
   }
 
-  async draw(el, opacity) {
-    if (CONTAINERS.has(el.name)) await this.children(el, opacity);
-    else if (el.name === 'svg') await this.viewport(el, opacity);
-    else if (el.name === 'text') this.out.push(...await textParts(el, this, opacity));
-    else if (el.name === 'image') await this.image(el, opacity);
+  draw(el, opacity) {
+    if (CONTAINERS.has(el.name)) this.children(el, opacity);
+    else if (el.name === 'svg') this.viewport(el, opacity);
+    else if (el.name === 'text') this.later(() => textParts(el, this, opacity));
+    else if (el.name === 'image') this.image(el, opacity);
     else if (SHAPES.has(el.name)) this.shape(el, opacity);
   }
 
@@ -123,7 +134,7 @@ class Walk {
    * A nested viewport (an `svg` element, or the root of an SVG picture given the picture's box):
    * clipped to its box, its viewBox mapped into the box, then its children.
    */
-  async viewport(el, opacity, box = null) {
+  viewport(el, opacity, box = null) {
     const { x, y, w, h } = box || {
       x: numAttr(el, 'x'), y: numAttr(el, 'y'), w: numAttr(el, 'width'), h: numAttr(el, 'height'),
     };
@@ -142,33 +153,42 @@ class Walk {
     } else if (x || y) {
       this.out.push(cm([1, 0, 0, 1, x, y]));
     }
-    await this.children(el, opacity);
+    this.children(el, opacity);
   }
 
-  async image(el, opacity) {
+  image(el, opacity) {
     const href = el.attrs.href ?? el.attrs['xlink:href'];
     const box = { x: numAttr(el, 'x'), y: numAttr(el, 'y'), w: numAttr(el, 'width'), h: numAttr(el, 'height') };
     const parsed = parseDataUrl(href);
     if (!parsed || !(box.w > 0 && box.h > 0)) return; // only data URLs: nothing is fetched
     if (isSvgMime(parsed.mime)) {
-      await this.svgPicture(href, parsed, { ...box, aspect: el.attrs.preserveAspectRatio }, opacity);
+      this.svgPicture(href, parsed, { ...box, aspect: el.attrs.preserveAspectRatio }, opacity);
       return;
     }
-    const picture = await this.run.pictures.get(href, parsed);
-    if (!picture) return;
-    const alpha = opacity < 1 ? this.run.alphaState(opacity, opacity) : null;
-    this.out.push(...placePictureOps(picture, box, parseAspect(el.attrs.preserveAspectRatio), alpha));
+    const aspect = parseAspect(el.attrs.preserveAspectRatio);
+    this.later(async () => {
+      const picture = await this.run.pictures.get(href, parsed);
+      if (!picture) return [];
+      const alpha = opacity < 1 ? this.run.alphaState(opacity, opacity) : null;
+      return placePictureOps(picture, box, aspect, alpha);
+    });
   }
 
   /** An SVG picture drawn as vectors; one that cannot be read or is refused is left out. */
-  async svgPicture(href, parsed, box, opacity) {
+  svgPicture(href, parsed, box, opacity) {
     if (this.pictureDepth >= PICTURE_DEPTH) return;
     const doc = this.run.svgPicture(href, parsed);
     if (!doc || doc.root.name !== 'svg') return;
-    const inner = new Walk(this.run, doc, [], this.budget, this.pictureDepth + 1);
-    await inner.viewport(doc.root, opacity, box);
-    this.out.push(q(), ...inner.out, Q());
+    this.out.push(q());
+    new Walk(this.run, doc, this.out, this.budget, this.pictureDepth + 1, this.slots).viewport(doc.root, opacity, box);
+    this.out.push(Q());
   }
+}
+
+/** Fills the walk's slots one after another, in document order, and flattens the output. */
+async function fillSlots(out, slots) {
+  for (const slot of slots) slot.parts = await slot.make();
+  return slots.length ? out.flatMap((part) => (part.slot ? part.parts : [part])) : out;
 }
 
 /** Parsed SVG pictures of a run, once per data URL; null for one that cannot be read. */
@@ -204,7 +224,7 @@ export async function convertPage(svgText, run) {
   const { w, h } = pageSize(doc.root);
   // From here on the content is written in pixels with y pointing down.
   const out = [cm([0.75, 0, 0, -0.75, 0, num(h * 0.75)])];
-  const walk = new Walk(run, doc, out, { left: ELEMENT_BUDGET }, 0);
-  await walk.children(doc.root, 1);
-  return { w, h, parts: out };
+  const slots = [];
+  new Walk(run, doc, out, { left: ELEMENT_BUDGET }, 0, slots).children(doc.root, 1);
+  return { w, h, parts: await fillSlots(out, slots) };
 }

@@ -139,5 +139,6 @@ export function elementPaint(el, opacity, byId) {
 
 /** True when the element's own display or visibility hides it and its subtree. */
 export function isHidden(el) {
-  return String(el.attrs.display).trim() === 'none' || String(el.attrs.visibility).trim() === 'hidden';
+  const { display, visibility } = el.attrs;
+  return (display !== undefined && display.trim() === 'none') || (visibility !== undefined && visibility.trim() === 'hidden');
 }
