@@ -143,7 +143,13 @@ test('text lands where the SVG puts it, is searchable, and its fonts are embedde
   const fonts = pdfFonts(bytes);
   assert.equal(fonts.length, 2);
   for (const f of fonts) assert.ok(f.embedded && f.unicode, `${f.name} embedded with a map back to Unicode`);
-  assert.ok(bytes.length < 300000, `fonts grow the file by the glyphs used (${bytes.length} bytes)`);
+  assert.ok(bytes.length < 200000, `fonts grow the file by the glyphs used (${bytes.length} bytes)`);
+  // Widths and the map back to Unicode list the glyphs written, not the fonts' thousands.
+  const doc = await PDFDocument.load(bytes);
+  const widths = doc.context.enumerateIndirectObjects()
+    .filter(([, o]) => o instanceof PDFDict && o.get(PDFName.of('Subtype'))?.toString() === '/CIDFontType2')
+    .map(([, o]) => o.lookup(PDFName.of('W')).asArray().filter((e) => e.asArray).reduce((n, run) => n + run.size(), 0));
+  assert.deepEqual(widths.sort((a, b) => a - b), [9, 10], 'glyph 0 and the distinct characters of each font');
   assert.deepEqual(svgPagesPdf.last, { embedded: ['DejaVu Sans Mono', 'NanumGothic', '나눔고딕'], substituted: [], missing: 0, localFonts: true });
 });
 

@@ -211,3 +211,44 @@ export async function pageContents(bytes) {
     return streams.map((s) => Buffer.from(decodePDFRawStream(s).decode()).toString('latin1')).join('\n');
   });
 }
+
+/** A TrueType collection of the given fonts (each table copied once per face, 4-byte aligned). */
+export function makeCollection(fonts) {
+  const pad4 = (n) => (n + 3) & ~3;
+  const dirs = fonts.map((f) => ({ f, count: f.readUInt16BE(4) }));
+  let at = 12 + 4 * fonts.length;
+  const dirOffsets = dirs.map((d) => { const o = at; at += 12 + 16 * d.count; return o; });
+  const parts = [];
+  const header = Buffer.alloc(at);
+  header.write('ttcf', 0, 'latin1');
+  header.writeUInt32BE(0x00010000, 4);
+  header.writeUInt32BE(fonts.length, 8);
+  dirs.forEach((d, i) => {
+    header.writeUInt32BE(dirOffsets[i], 12 + 4 * i);
+    d.f.copy(header, dirOffsets[i], 0, 12);
+    for (let k = 0; k < d.count; k++) {
+      const rec = 12 + 16 * k;
+      const offset = d.f.readUInt32BE(rec + 8);
+      const length = d.f.readUInt32BE(rec + 12);
+      d.f.copy(header, dirOffsets[i] + rec, rec, rec + 8);
+      header.writeUInt32BE(at, dirOffsets[i] + rec + 8);
+      header.writeUInt32BE(length, dirOffsets[i] + rec + 12);
+      const table = Buffer.alloc(pad4(length));
+      d.f.copy(table, 0, offset, offset + length);
+      parts.push(table);
+      at += table.length;
+    }
+  });
+  return Buffer.concat([header, ...parts]);
+}
+
+/** A copy of a TrueType font with its OS/2 fsType (embedding licence) set to `value`. */
+export function withFsType(bytes, value) {
+  const out = Buffer.from(bytes);
+  const count = out.readUInt16BE(4);
+  for (let k = 0; k < count; k++) {
+    const rec = 12 + 16 * k;
+    if (out.toString('latin1', rec, rec + 4) === 'OS/2') out.writeUInt16BE(value, out.readUInt32BE(rec + 8) + 8);
+  }
+  return out;
+}

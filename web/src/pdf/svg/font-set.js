@@ -25,9 +25,12 @@ async function bytesOf(data) {
   return raw instanceof Uint8Array ? raw : new Uint8Array(raw);
 }
 
-/** A loaded font: its TrueType bytes, fontkit's reading of them, its key and label. */
+/**
+ * A loaded font: its TrueType bytes, fontkit's reading of them, its key and label, and the
+ * glyphs drawn with it (always glyph 0) with the code point each stands for.
+ */
 function loadedFont(bytes, key, label) {
-  return { bytes, fk: fontkit.create(bytes), key, label, glyphs: new Set([0]) };
+  return { bytes, fk: fontkit.create(bytes), key, label, glyphs: new Set([0]), unicode: new Map() };
 }
 
 /**
@@ -108,7 +111,12 @@ export function createFontSet({ localFonts = null, allowLocal = true, webFont = 
   };
 
   function choose(font, text) {
-    for (const ch of text) font.glyphs.add(font.fk.glyphForCodePoint(ch.codePointAt(0)).id);
+    for (const ch of text) {
+      const cp = ch.codePointAt(0);
+      const id = font.fk.glyphForCodePoint(cp).id;
+      font.glyphs.add(id);
+      if (!font.unicode.has(id)) font.unicode.set(id, cp);
+    }
     if (!used.includes(font)) used.push(font);
   }
 

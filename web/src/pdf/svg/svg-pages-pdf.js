@@ -32,18 +32,37 @@ function alphaStates(context) {
   };
 }
 
-/** Each used font embedded once, hollowed to the glyphs drawn: font → {name, pdfFont}. */
+/** Each used font embedded once, hollowed to the glyphs drawn: font → {name, pdfFont, written}. */
 async function embedUsedFonts(doc, fonts) {
   const out = new Map();
   for (const font of fonts.used()) {
     try {
       const pdfFont = await doc.embedFont(hollowFont(font.bytes, font.glyphs), { subset: false });
-      out.set(font, { name: `HF${out.size}`, pdfFont });
+      out.set(font, { name: `HF${out.size}`, pdfFont, written: new Set(font.glyphs) });
     } catch {
       /* its texts are counted as missing below */
     }
   }
   return out;
+}
+
+/**
+ * pdf-lib's whole-font embedding lists a width and a Unicode mapping for every glyph of the
+ * font's character map: tens of thousands for a Korean font, most of the file's size and time.
+ * Only the glyphs written matter, so the lists are limited to them, as pdf-lib's own subsetting
+ * embedder does, while the font program stays whole (hollow).
+ */
+function limitGlyphLists({ pdfFont, written }, font) {
+  const { embedder } = pdfFont;
+  if (!embedder?.glyphCache || !embedder.font) return;
+  embedder.glyphCache.populate = () => [...written].sort((a, b) => a - b)
+    .map((id) => embedder.font.getGlyph(id, font.unicode.has(id) ? [font.unicode.get(id)] : []));
+}
+
+/** Glyph ids of the two-byte codes pdf-lib wrote for a text. */
+function writtenGlyphs(codes, into) {
+  const hex = codes.asString();
+  for (let i = 0; i + 4 <= hex.length; i += 4) into.add(parseInt(hex.slice(i, i + 4), 16));
 }
 
 const drawnLength = (text) => [...text].filter((c) => c.codePointAt(0) > 32).length;
@@ -53,8 +72,10 @@ function pageOperators(parts, embedded, run) {
   for (const part of parts) {
     if (!part.textItem) { ops.push(part); continue; }
     const font = embedded.get(part.font);
-    if (font) ops.push(...textItemOps(part, font.name, font.pdfFont));
-    else run.missing += drawnLength(part.text);
+    if (!font) { run.missing += drawnLength(part.text); continue; }
+    const codes = font.pdfFont.encodeText(part.text);
+    writtenGlyphs(codes, font.written);
+    ops.push(...textItemOps(part, font.name, codes));
   }
   return ops;
 }
@@ -112,6 +133,7 @@ export async function svgPagesPdf(n, getSvg, onPage, opt = {}, meta = {}) {
     for (const { name, ref } of run.pictures.all()) pdfPage.node.setXObject(PDFName.of(name), ref);
   }
 
+  for (const [font, entry] of embedded) limitGlyphLists(entry, font);
   if (meta.title) doc.setTitle(String(meta.title));
   doc.setProducer(String(meta.producer || 'Tarvo'));
   doc.setCreator('Tarvo');

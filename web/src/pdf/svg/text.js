@@ -111,8 +111,8 @@ function renderMode(filling, stroking, synthBold) {
   return 3;
 }
 
-/** Operators of a text item, given the embedded font's resource name and pdf-lib font. */
-export function textItemOps(item, resource, pdfFont) {
+/** Operators of a text item, given the embedded font's resource name and the text's glyph codes. */
+export function textItemOps(item, resource, codes) {
   const { paint, size } = item;
   const filling = !!paint.fill;
   const stroking = !!paint.stroke;
@@ -128,7 +128,7 @@ export function textItemOps(item, resource, pdfFont) {
     setCharacterSqueeze(num(item.scale)),
     setCharacterSpacing(num(item.spacing)),
     setTextMatrix(1, 0, item.italic ? ITALIC_SLANT : 0, -1, num(item.x), num(item.y)),
-    showText(pdfFont.encodeText(item.text)),
+    showText(codes),
     endText(),
     Q(),
   );
