@@ -55,6 +55,9 @@ test('shapes become the PDF operators the contract names, numbers rounded to 3 d
     ['<linearGradient id="e"/><rect width="5" height="5" fill="url(#e)" stroke="black"/>', /\nq\n0 0 0 RG\n[^]*re\nS\n/],
     ['<rect width="5" height="5" fill="purple"/><rect width="5" height="5" fill="url(#nowhere) teal"/>', /0\.502 0 0\.502 rg[^]*0 0\.502 0\.502 rg/],
     ['<g fill="none"><rect width="5" height="5"/></g><rect width="5" height="5" fill="none" stroke="red" stroke-width="0"/>', /^[^]*cm\n$/],
+    // Numbers no reader accepts are brought into range; transforms that are not finite draw nothing.
+    ['<rect x="1e308" y="-1e308" width="1e308" height="1e308"/><rect width="1" height="1e999"/><path d="M0 0 L1e400 5"/><g transform="scale(1e999)"><rect width="1" height="1"/></g>',
+      /\n1000000000 -1000000000 1000000000 1000000000 re\nf\nQ\nq\n0 0 0 rg\n0 0 m\n0 5 l\nf\nQ\n$/],
   ];
   for (const [body, want] of cases) {
     const { content } = await onePage(body);

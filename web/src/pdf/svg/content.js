@@ -1,6 +1,7 @@
 // PDF content operators for SVG drawing, composed from pdf-lib's operator functions. Every
 // number goes through `num` first: rounded to 3 decimals (finer than any printer resolves at
-// the page's pixel scale), never negative zero, never NaN or infinity.
+// the page's pixel scale), never negative zero, never NaN or infinity, and within a range PDF
+// readers accept (no drawing reaches a billion pixels off the page).
 import {
   PDFOperator, PDFOperatorNames, appendBezierCurve, clip, closePath, concatTransformationMatrix,
   endPath, fill, fillAndStroke, lineTo, moveTo, popGraphicsState, pushGraphicsState, rectangle,
@@ -9,9 +10,11 @@ import {
 } from 'pdf-lib';
 import { applyToPoint } from './transform.js';
 
+const NUMBER_LIMIT = 1e9;
+
 export function num(v) {
   if (!Number.isFinite(v)) return 0;
-  const r = Math.round(v * 1000) / 1000;
+  const r = Math.round(Math.min(NUMBER_LIMIT, Math.max(-NUMBER_LIMIT, v)) * 1000) / 1000;
   return r === 0 ? 0 : r;
 }
 

@@ -33,7 +33,8 @@ export function pageSize(root) {
   return { w: dim('width', 2, 595), h: dim('height', 3, 842) };
 }
 
-const det = (m) => m[0] * m[3] - m[1] * m[2];
+/** False for a matrix that flattens everything (or holds numbers that are not finite). */
+const invertible = (m) => m.every(Number.isFinite) && Math.abs(m[0] * m[3] - m[1] * m[2]) > 0;
 
 /**
  * The clip an element's `clip-path` asks for: null for none (or an unresolvable reference),
@@ -92,7 +93,7 @@ class Walk {
     const own = el.attrs.opacity === undefined ? 1 : parseFloat(el.attrs.opacity);
     const opacity = inheritedOpacity * (Number.isFinite(own) ? Math.min(1, Math.max(0, own)) : 1);
     const m = el.attrs.transform === undefined ? null : parseTransform(el.attrs.transform);
-    if (m && det(m) === 0) return; // flattened to nothing, as on screen
+    if (m && !invertible(m)) return; // flattened to nothing, as on screen
     const clipShapes = el.attrs['clip-path'] === undefined ? null : clipSegmentsOf(el, this.doc);
     const clip = clipShapes && clipOperators(clipShapes);
     if (clipShapes && !clip) return; // clipped away entirely
