@@ -245,3 +245,19 @@ test('hostile parts of a page are drawn without: use cycles, scripts, foreign co
   const images = Array.from({ length: 5 }, (_, k) => `<image width="10" height="10" x="${k}" href="${flood}"/>`).join('');
   await assert.rejects(svgPagesPdf(1, () => svg(images), null, {}), { message: 'page 1: its picture has more than 2000000 elements to draw' });
 });
+
+test('picture types PDF cannot carry are re-encoded as PNG by the page, or left out without it', async () => {
+  const gif = dataUrl('image/gif', Buffer.from('GIF89a-not-really'));
+  const body = `<image x="0" y="0" width="20" height="10" href="${gif}"/><image x="0" y="20" width="20" height="10" href="${gif}"/>`;
+  const asked = [];
+  const toPng = async (bytes, mime) => {
+    asked.push([Buffer.from(bytes).toString('latin1'), mime]);
+    return makePng(2, 1, () => [255, 0, 0, 255]);
+  };
+  const { content } = await onePage(body, { host: { toPng } });
+  assert.deepEqual(asked, [['GIF89a-not-really', 'image/gif']], 'once per distinct picture');
+  assert.equal(content.match(/\/HIm0 Do/g).length, 2);
+  assert.doesNotMatch((await onePage(body)).content, / Do\n/);
+  const failing = await onePage(body, { host: { toPng: async () => { throw new Error('undecodable'); } } });
+  assert.doesNotMatch(failing.content, / Do\n/, 'a picture that fails to embed is not drawn');
+});

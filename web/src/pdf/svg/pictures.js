@@ -56,17 +56,17 @@ export function parseAspect(value) {
 /**
  * The embedding of raster pictures for one run: each distinct data URL once, shared as a promise,
  * named HIm0, HIm1 … in order of first use. JPEG and PNG go in as they are; other types are turned
- * into PNG by the page (`toPng`, absent outside the page). A picture that fails is null.
+ * into PNG by the page (`toPng(bytes, mime)`, absent outside the page). A picture that fails is null.
  */
 export function pictureCache(doc, toPng) {
   const byUrl = new Map();
   const embedded = [];
-  async function embed(url, parsed) {
+  async function embed(parsed) {
     const bytes = dataUrlBytes(parsed);
     let image;
     if (/jpe?g/.test(parsed.mime)) image = await doc.embedJpg(bytes);
     else if (parsed.mime === 'image/png') image = await doc.embedPng(bytes);
-    else if (toPng) image = await doc.embedPng(await toPng(url, parsed.mime));
+    else if (toPng) image = await doc.embedPng(await toPng(bytes, parsed.mime));
     else return null;
     const entry = { name: `HIm${embedded.length}`, ref: image.ref, width: image.width, height: image.height };
     embedded.push(entry);
@@ -74,7 +74,7 @@ export function pictureCache(doc, toPng) {
   }
   return {
     get(url, parsed) {
-      if (!byUrl.has(url)) byUrl.set(url, embed(url, parsed).catch(() => null));
+      if (!byUrl.has(url)) byUrl.set(url, embed(parsed).catch(() => null));
       return byUrl.get(url);
     },
     all: () => embedded.slice(),

@@ -89,7 +89,7 @@ function progressText(p, n, printing) {
  * is told before each page is read. Options: `useLocal` false keeps this computer's fonts out;
  * `printing` changes the progress text; `host` holds the page's services, all optional:
  * `localFonts()` (the local font map or null), `webFont(file)` (TrueType bytes of a stand-in
- * web font), `toPng(url, mime)` (PNG bytes of a picture type PDF cannot carry) and `toast(text)`.
+ * web font), `toPng(bytes, mime)` (PNG bytes of a picture type PDF cannot carry) and `toast(text)`.
  * `meta.title` and `meta.producer` go into the document information.
  * The report of the run is left in `svgPagesPdf.last`.
  */
