@@ -88,14 +88,16 @@ function progressText(p, n, printing) {
  * The PDF of n SVG pages. `getSvg(p)` gives (or resolves to) page p's SVG text; `onPage(p, n)`
  * is told before each page is read. Options: `useLocal` false keeps this computer's fonts out;
  * `printing` changes the progress text; `host` holds the page's services, all optional:
- * `localFonts()` (the local font map or null), `webFont(file)` (TrueType bytes of a stand-in
- * web font), `toPng(bytes, mime)` (PNG bytes of a picture type PDF cannot carry) and `toast(text)`.
+ * `fontParser()` (makes the font parser ready), `localFonts()` (the local font map or null),
+ * `webFont(file)` (TrueType bytes of a stand-in web font), `toPng(bytes, mime)` (PNG bytes of
+ * a picture type PDF cannot carry) and `toast(text)`.
  * `meta.title` and `meta.producer` go into the document information.
  * The report of the run is left in `svgPagesPdf.last`.
  */
 export async function svgPagesPdf(n, getSvg, onPage, opt = {}, meta = {}) {
   const host = opt.host || {};
   const doc = await PDFDocument.create();
+  if (host.fontParser) await host.fontParser(); // the page loads the font parser's script on first use
   doc.registerFontkit(fontkit);
   const useLocal = opt.useLocal !== false;
   const localFonts = useLocal && host.localFonts ? await host.localFonts() : null;
