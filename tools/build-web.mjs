@@ -35,6 +35,9 @@ const VENDOR_FILES = [
   ['libheif-js/libheif-wasm/libheif-bundle.mjs', 'libheif/libheif-1.23.5.mjs'],
   ['libheif-js/libheif-wasm/LICENSE', 'libheif/LICENSE'],
   ['libheif-js/README.md', 'libheif/README.md'],
+  // The WOFF2 decoder, loaded as a script when SVG pages to PDF first needs an editor web font.
+  ['wawoff2/build/decompress_binding.js', 'woff2/woff2-decompress.js'],
+  ['wawoff2/LICENSE', 'woff2/LICENSE'],
 ];
 // Whole folders copied as they are.
 const VENDOR_DIRS = [
@@ -53,6 +56,9 @@ const FONT_FILES = [
 // global each one sets. Modules import them by package name, which resolves to the package
 // itself in Node and to that global in the page.
 const VENDOR_GLOBALS = { 'pdf-lib': 'PDFLib', jszip: 'JSZip', 'node-forge': 'forge' };
+// Libraries whose script the page loads only on first use: the import reads the global when a
+// member is used, so the page must have loaded the script by then (the font parser: fontParser).
+const LAZY_VENDOR_GLOBALS = { '@pdf-lib/fontkit': 'fontkit' };
 
 // Modules that are not part of the automation surface: folder indexes (they only re-export),
 // the stand-ins for features not built yet (a probe such as `typeof setLang` must keep telling
@@ -105,10 +111,14 @@ function entrySource(src, files, { target, absolute }) {
 const vendorGlobals = {
   name: 'vendor-globals',
   setup(build) {
-    const filter = new RegExp(`^(${Object.keys(VENDOR_GLOBALS).map((n) => n.replace(/[.-]/g, '\\$&')).join('|')})$`);
+    const names = [...Object.keys(VENDOR_GLOBALS), ...Object.keys(LAZY_VENDOR_GLOBALS)];
+    const filter = new RegExp(`^(${names.map((n) => n.replace(/[.\/@-]/g, '\\$&')).join('|')})$`);
     build.onResolve({ filter }, (args) => ({ path: args.path, namespace: 'vendor-global' }));
     build.onLoad({ filter: /.*/, namespace: 'vendor-global' }, (args) => ({
-      contents: `module.exports = globalThis.${VENDOR_GLOBALS[args.path]};`,
+      contents: VENDOR_GLOBALS[args.path]
+        ? `module.exports = globalThis.${VENDOR_GLOBALS[args.path]};`
+        : `const lib = () => globalThis.${LAZY_VENDOR_GLOBALS[args.path]};
+module.exports = new Proxy({}, { get: (_, key) => (typeof lib()[key] === 'function' ? lib()[key].bind(lib()) : lib()[key]) });`,
       loader: 'js',
     }));
   },

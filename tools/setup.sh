@@ -13,6 +13,7 @@ PACKAGES=(
   xvfb xauth openbox dbus dbus-x11 webkit2gtk-driver xdotool wmctrl x11-utils
   qpdf poppler-utils python3-dbusmock ghostscript
   libheif-examples
+  librsvg2-bin
 )
 
 missing=()

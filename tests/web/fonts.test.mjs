@@ -190,7 +190,7 @@ test('a hollowed font has a valid table directory and the listed tables dropped'
   assert.equal(dir.rangeShift, dir.count * 16 - dir.searchRange);
   const tags = dir.tables.map((t) => t.tag);
   assert.deepEqual(tags, [...tags].sort(), 'records sorted by tag');
-  assert.ok(!tags.includes('kern'), 'kern dropped');
+  for (const tag of ['kern', 'TSI0', 'TSI1', 'TSI2', 'TSI3', 'TSI5']) assert.ok(!tags.includes(tag), `${tag} dropped`);
   for (const tag of ['cmap', 'hmtx', 'hhea', 'maxp', 'name', 'OS/2', 'glyf', 'loca', 'head', 'post']) assert.ok(tags.includes(tag), tag);
   let end = 12 + 16 * dir.count;
   for (const t of dir.tables) {

@@ -74,6 +74,11 @@ test('the first installed family of the list that has every glyph is embedded, e
 });
 
 test('a bold face is chosen when installed; a regular one is drawn bold by stroking', async () => {
+  // The font list calls ExtraLight "Regular" too: the plain face of the family is the one drawn.
+  const extraLight = installed('DejaVu Sans', fs.readFileSync(MONO), { postscriptName: 'DejaVuSans-ExtraLight' });
+  const plain = installed('DejaVu Sans', fs.readFileSync(font(DEJAVU, 'DejaVuSans.ttf')), { postscriptName: 'DejaVuSans' });
+  const light = await convert([['DejaVu Sans', 'Plain']], fileFontHost({ local: [extraLight, plain] }));
+  assert.deepEqual(light.fonts, ['DejaVuSans']);
   const both = await convert([['DejaVu Sans Mono', 'Bold', 'font-weight="bold"']], fileFontHost({ local: [MONO, MONO_BOLD] }));
   assert.deepEqual(both.fonts, ['DejaVuSansMono-Bold']);
   assert.match(both.content, /\n0 Tr\n/);
@@ -269,7 +274,8 @@ function nodeWoff2() {
 test('editor web fonts are fetched as WOFF2, decoded once for the page, and fetched again after a failure', async () => {
   const source = hollowFont(fs.readFileSync(MONO), [...'WOFF2 ok'].map((c) => fontkit.create(fs.readFileSync(MONO)).glyphForCodePoint(c.codePointAt(0)).id));
   const woff2 = await require('wawoff2/compress')(source);
-  const net = fontFetch({ '/rhwp/fonts/NanumGothic-Regular.woff2': woff2, '/rhwp/fonts/NanumMyeongjo-Regular.woff2': [1, 2, 3] });
+  const broken = Buffer.concat([Buffer.from('wOF2'), Buffer.alloc(60)]);
+  const net = fontFetch({ '/rhwp/fonts/NanumGothic-Regular.woff2': woff2, '/rhwp/fonts/NanumMyeongjo-Regular.woff2': broken, '/rhwp/fonts/D2Coding-Regular.woff2': Buffer.from('<!DOCTYPE html>') });
   const webFont = webFontLoader({ fetch: net.fetch, decoder: nodeWoff2 });
   const r = await convert([['Arial', 'WOFF2 ok']], { webFont });
   assert.deepEqual(r.fonts, ['DejaVuSansMono']);
@@ -278,6 +284,7 @@ test('editor web fonts are fetched as WOFF2, decoded once for the page, and fetc
   assert.deepEqual(net.asked, ['/rhwp/fonts/NanumGothic-Regular.woff2'], 'decoded once for the page');
 
   await assert.rejects(webFont('NanumMyeongjo-Regular'), { message: "couldn't read font NanumMyeongjo-Regular" });
+  await assert.rejects(webFont('D2Coding-Regular'), { message: "couldn't read font D2Coding-Regular" }, 'a page, not a font');
   await assert.rejects(webFont('Pretendard-Regular'), { message: 'font Pretendard-Regular (HTTP 404)' });
   await assert.rejects(webFont('Pretendard-Regular'), { message: 'font Pretendard-Regular (HTTP 404)' });
   assert.equal(net.asked.filter((u) => u.includes('Pretendard')).length, 2, 'a failed font is not kept');

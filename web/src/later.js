@@ -326,8 +326,6 @@ export function saveHwpDialog() {
 export function hwpBase() {
   return 'document';
 }
-/** Waits for the HWP editor: this computer's fonts for its PDF output. */
-export async function localFontsRequest() {}
 /** Waits for the HWP editor: its ribbon tab (none drawn). */
 export function hwpRibbonTab() {
   return false;

@@ -15,7 +15,7 @@ import { setTool, selectAnno, removeAnno, openAuthor, importAnnots, bake } from 
 import { mipDownload, mipForget, mipKind, openMip, openMipSetup, mipDenied } from './mip/index.js';
 import { encryptPdf } from './pdf/security/index.js';
 import { allowed, openableBytes, openProtect } from './security/index.js';
-import { setRailTab } from './ui/index.js';
+import { setRailTab, localFontsRequest } from './ui/index.js';
 
 export const services = {
   // Opening, saving and changing the document.
@@ -33,6 +33,8 @@ export const services = {
   openMip, mipKind, mipForget, mipDownload, openMipSetup, mipDenied,
   // Password protection: the permission gate, opening protected files, protecting output.
   allowed, openableBytes, openProtect, encryptPdf,
+  // This computer's fonts for PDFs made from SVG pages.
+  localFontsRequest,
   // Features that are not built yet (later.js says what each waits for).
   ...later,
 };

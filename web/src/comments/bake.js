@@ -4,6 +4,7 @@
 // and cropped pages need no special cases.
 import { PDFArray, PDFBool, PDFDocument, PDFHexString, PDFName, PDFString } from 'pdf-lib';
 import { state } from '../document/index.js';
+import { decodeDataUrl, parseDataUrl } from '../pdf/data-url.js';
 import { affineOf, pageMap } from '../pdf/geometry.js';
 import { pdfDate } from '../pdf/pdfwrite.js';
 import { docFonts } from '../ui/index.js';
@@ -257,12 +258,9 @@ export function addToAnnots(doc, page, ref) {
 
 /** Bytes of a picture comment's data URL, with whether it is a JPEG. */
 export function dataUrlBytes(url) {
-  const m = /^data:([^;,]*)(;base64)?,(.*)$/s.exec(String(url || ''));
-  if (!m) throw new Error('unreadable picture');
-  const bin = m[2] ? atob(m[3]) : decodeURIComponent(m[3]);
-  const bytes = new Uint8Array(bin.length);
-  for (let k = 0; k < bin.length; k++) bytes[k] = bin.charCodeAt(k);
-  return { bytes, jpeg: /^image\/jpe?g$/i.test(m[1]) };
+  const parsed = parseDataUrl(url);
+  if (!parsed) throw new Error('unreadable picture');
+  return { bytes: decodeDataUrl(parsed), jpeg: /^image\/jpe?g$/.test(parsed.mime) };
 }
 
 /**

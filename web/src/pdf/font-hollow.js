@@ -5,9 +5,10 @@
 // or loses the damaged glyph, it never reads past a table or loops.
 
 // Layout and rendering-hint tables a hollowed font cannot use consistently (they name glyphs whose
-// outlines may be gone, or sign the original bytes).
+// outlines may be gone, or sign the original bytes), and the hinting tool's source tables (TSI*),
+// which no renderer reads: in Debian's NanumGothic they are 360 KB, more than half of a hollow font.
 export const HOLLOW_DROP = new Set(['DSIG', 'GSUB', 'GPOS', 'GDEF', 'kern', 'morx', 'hdmx', 'LTSH', 'VDMX',
-  'JSTF', 'BASE', 'vhea', 'vmtx']);
+  'JSTF', 'BASE', 'vhea', 'vmtx', 'TSI0', 'TSI1', 'TSI2', 'TSI3', 'TSI5']);
 
 // Composite glyph component flags.
 export const ARG_WORDS = 0x0001;

@@ -7,4 +7,5 @@ export * from './page.js';
 export * from './rail-tabs.js';
 export * from './settings.js';
 export * from './startup.js';
+export * from './svg-host.js';
 export * from './tips.js';

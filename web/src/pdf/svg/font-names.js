@@ -72,15 +72,26 @@ const BOLD_WORDS = /bold|black|heavy|extrabold|semibold/i;
 const ITALIC_WORDS = /italic|oblique/i;
 
 export const faceIsBold = (d) => BOLD_WORDS.test(`${d.style || ''} ${d.fullName || ''}`);
-export const faceIsItalic = (d) => ITALIC_WORDS.test(`${d.style || ''} ${d.fullName || ''}`);
+const faceIsItalic = (d) => ITALIC_WORDS.test(`${d.style || ''} ${d.fullName || ''}`);
+
+/**
+ * True for the family's plain face of its weight: the font list calls an ExtraLight or a
+ * Condensed face "Regular" too, but only the plain face is named after its family alone.
+ */
+function isPlainFace(d) {
+  const ps = normalizeFontName(d.postscriptName);
+  const family = normalizeFontName(d.family);
+  return ps === family || ps === `${family}${faceIsBold(d) ? 'bold' : 'regular'}`;
+}
 
 /**
  * The face to use among the installed faces of one family: the wanted weight upright, else
- * regular upright, else the wanted weight, else the first.
+ * regular upright, else the wanted weight, else the first; among equals the plain face.
  */
 export function chooseFace(hits, bold) {
-  return hits.find((d) => faceIsBold(d) === bold && !faceIsItalic(d))
-    || hits.find((d) => !faceIsBold(d) && !faceIsItalic(d))
+  const first = (test) => hits.find((d) => test(d) && isPlainFace(d)) || hits.find(test);
+  return first((d) => faceIsBold(d) === bold && !faceIsItalic(d))
+    || first((d) => !faceIsBold(d) && !faceIsItalic(d))
     || hits.find((d) => faceIsBold(d) === bold)
     || hits[0];
 }

@@ -2,6 +2,7 @@
 // is installed here and holds every glyph, else the HWP editor's web fonts standing in, plus the
 // glyph ids each used font must keep and the report of what happened.
 import fontkit from '@pdf-lib/fontkit';
+import { logCaught } from '../../log.js';
 import {
   GENERIC_FAMILIES, aliasOf, chooseFace, faceIsBold, isSerifFamily, normalizeFontName, splitFamilies,
 } from './font-names.js';
@@ -76,7 +77,12 @@ export function createFontSet({ localFonts = null, allowLocal = true, webFont = 
   const substituted = new Set();
 
   const once = (key, load) => {
-    if (!loads.has(key)) loads.set(key, load().catch(() => null));
+    if (!loads.has(key)) {
+      loads.set(key, load().catch((err) => {
+        logCaught(`font ${key}`, err); // passed over: the text falls back to the next font
+        return null;
+      }));
+    }
     return loads.get(key);
   };
   const web = (key) => once(`web:${key}`, async () => {

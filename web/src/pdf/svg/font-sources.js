@@ -1,12 +1,13 @@
 // Where the fonts of SVG-to-PDF runs come from, kept for the page's life: this computer's font
 // list and the HWP editor's web fonts (WOFF2, decoded to TrueType). The platform pieces (the
 // font query, fetch, loading the decoder script) are handed in, so these rules run in Node too.
+import { logCaught } from '../../log.js';
 import { localFontMap } from './font-names.js';
 
-export const LOCAL_FONTS_TIMEOUT_MS = 15000;
-export const DECODER_TIMEOUT_MS = 20000;
-export const WEB_FONT_FOLDER = '/rhwp/fonts/';
-export const WOFF2_DECODER_SCRIPT = 'vendor/woff2/woff2-decompress.js';
+const LOCAL_FONTS_TIMEOUT_MS = 15000;
+const DECODER_TIMEOUT_MS = 20000;
+const WEB_FONT_FOLDER = '/rhwp/fonts/';
+const WOFF2_DECODER_SCRIPT = 'vendor/woff2/woff2-decompress.js';
 
 /** Rejects with `message` when `promise` has not settled within `ms`. */
 function within(promise, ms, message) {
@@ -27,7 +28,11 @@ export function localFontsRequester(query, timeoutMs = LOCAL_FONTS_TIMEOUT_MS) {
     if (!pending) {
       pending = within(Promise.resolve().then(() => query()), timeoutMs, 'no answer')
         .then((list) => localFontMap(list))
-        .catch(() => { pending = null; return null; });
+        .catch((err) => {
+          logCaught("this computer's font list", err);
+          pending = null;
+          return null;
+        });
     }
     return pending;
   };
@@ -66,6 +71,8 @@ export function webFontLoader({ fetch, decoder, folder = WEB_FONT_FOLDER }) {
         const res = await fetch(`${folder}${file}.woff2`);
         if (!res.ok) throw new Error(`font ${file} (HTTP ${res.status})`);
         const data = new Uint8Array(await res.arrayBuffer());
+        // Anything else (the page server answers unknown paths with the page) is no font.
+        if (String.fromCharCode(...data.subarray(0, 4)) !== 'wOF2') throw new Error(`couldn't read font ${file}`);
         const woff2 = await decoder();
         let ttf = null;
         try {

@@ -1,12 +1,16 @@
 // One SVG page as the parts of its PDF content: operators, and text items that are written
 // once the run's fonts are embedded. Elements are drawn in document order in the page's pixel
 // space (y down); what the page contract leaves out is skipped, and work per page is bounded.
-import { Q, clipOps, cm, num, paintOp, pathOps, q, strokeOps, fillColor, gs } from './content.js';
+import { popGraphicsState, pushGraphicsState } from 'pdf-lib';
+import {
+  alphaStateOp, clipToPathOps, fillColorOp, matrixOp, outlineOps, pdfNum, shapePaintOp, strokeStyleOps,
+} from './content.js';
 import { elementPaint, isHidden, numAttr, urlRef } from './paint.js';
-import { isSvgMime, parseAspect, parseDataUrl, dataUrlBytes, placePictureOps } from './pictures.js';
+import { decodeDataUrl, parseDataUrl } from '../data-url.js';
+import { isSvgMime, parseAspect, placePictureOps } from './pictures.js';
 import { SHAPES, shapeSegments } from './shapes.js';
 import { textParts } from './text.js';
-import { numbersIn, parseTransform } from './transform.js';
+import { svgNumbers, parseTransform } from './transform.js';
 import { SvgRefused, parseXml } from './xml.js';
 
 // Elements that hold definitions or nothing drawable; their subtrees are never walked.
@@ -16,15 +20,15 @@ const CONTAINERS = new Set(['g', 'a', 'switch']);
 
 // Elements drawn per page, counting every drawing of a shared SVG picture: past this a page is
 // refused (pictures nested inside pictures could otherwise multiply the work without end).
-export const ELEMENT_BUDGET = 2000000;
+const ELEMENT_BUDGET = 2000000;
 // SVG pictures inside SVG pictures: deeper ones are not drawn.
-export const PICTURE_DEPTH = 8;
+const PICTURE_DEPTH = 8;
 
-export const NO_PAGE_PICTURE = 'the editor returned no page picture';
+const NO_PAGE_PICTURE = 'the editor returned no page picture';
 
 /** Page size in CSS pixels: width and height, else the viewBox's, else A4. */
-export function pageSize(root) {
-  const vb = numbersIn(root.attrs.viewBox);
+function pageSize(root) {
+  const vb = svgNumbers(root.attrs.viewBox);
   const dim = (attr, vbIndex, fallback) => {
     const v = parseFloat(root.attrs[attr]);
     if (v > 0) return v;
@@ -55,8 +59,8 @@ function clipSegmentsOf(el, doc) {
 
 function clipOperators(clipShapes) {
   const ops = [];
-  for (const { segments, m } of clipShapes) ops.push(...pathOps(segments, m));
-  return ops.length ? [...ops, ...clipOps()] : null;
+  for (const { segments, m } of clipShapes) ops.push(...outlineOps(segments, m));
+  return ops.length ? [...ops, ...clipToPathOps()] : null;
 }
 
 /**
@@ -99,12 +103,12 @@ class Walk {
     if (clipShapes && !clip) return; // clipped away entirely
     const wrap = !!(m || clip || el.name === 'svg');
     if (wrap) {
-      this.out.push(q());
-      if (m) this.out.push(cm(m));
+      this.out.push(pushGraphicsState());
+      if (m) this.out.push(matrixOp(m));
       if (clip) this.out.push(...clip);
     }
     this.draw(el, opacity);
-    if (wrap) this.out.push(Q());
+    if (wrap) this.out.push(popGraphicsState());
   }
 
   draw(el, opacity) {
@@ -122,13 +126,13 @@ class Walk {
     if (!filling && !stroking) return;
     const segments = shapeSegments(el);
     if (!segments.length) return;
-    this.out.push(q());
-    if (filling) this.out.push(fillColor(paint.fill));
-    if (stroking) this.out.push(...strokeOps(paint));
+    this.out.push(pushGraphicsState());
+    if (filling) this.out.push(fillColorOp(paint.fill));
+    if (stroking) this.out.push(...strokeStyleOps(paint));
     if ((filling && paint.fillAlpha < 1) || (stroking && paint.strokeAlpha < 1)) {
-      this.out.push(gs(this.run.alphaState(filling ? paint.fillAlpha : 1, stroking ? paint.strokeAlpha : 1)));
+      this.out.push(alphaStateOp(this.run.alphaState(filling ? paint.fillAlpha : 1, stroking ? paint.strokeAlpha : 1)));
     }
-    this.out.push(...pathOps(segments), paintOp(filling, stroking, paint.evenOdd), Q());
+    this.out.push(...outlineOps(segments), shapePaintOp(filling, stroking, paint.evenOdd), popGraphicsState());
   }
 
   /**
@@ -139,8 +143,8 @@ class Walk {
     const { x, y, w, h } = box || {
       x: numAttr(el, 'x'), y: numAttr(el, 'y'), w: numAttr(el, 'width'), h: numAttr(el, 'height'),
     };
-    if (w > 0 && h > 0) this.out.push(...pathOps([['R', x, y, w, h]]), ...clipOps());
-    const vb = numbersIn(el.attrs.viewBox);
+    if (w > 0 && h > 0) this.out.push(...outlineOps([['R', x, y, w, h]]), ...clipToPathOps());
+    const vb = svgNumbers(el.attrs.viewBox);
     if (vb.length === 4 && vb[2] > 0 && vb[3] > 0) {
       if (!(w > 0 && h > 0)) return; // a viewBox mapped into no box shows nothing
       const aspect = parseAspect(el.attrs.preserveAspectRatio ?? box?.aspect);
@@ -150,9 +154,9 @@ class Walk {
         tx = x + (w - vb[2] * sx) * aspect.ax;
         ty = y + (h - vb[3] * sy) * aspect.ay;
       }
-      this.out.push(cm([sx, 0, 0, sy, tx - vb[0] * sx, ty - vb[1] * sy]));
+      this.out.push(matrixOp([sx, 0, 0, sy, tx - vb[0] * sx, ty - vb[1] * sy]));
     } else if (x || y) {
-      this.out.push(cm([1, 0, 0, 1, x, y]));
+      this.out.push(matrixOp([1, 0, 0, 1, x, y]));
     }
     this.children(el, opacity);
   }
@@ -180,9 +184,9 @@ class Walk {
     if (this.pictureDepth >= PICTURE_DEPTH) return;
     const doc = this.run.svgPicture(href, parsed);
     if (!doc || doc.root.name !== 'svg') return;
-    this.out.push(q());
+    this.out.push(pushGraphicsState());
     new Walk(this.run, doc, this.out, this.budget, this.pictureDepth + 1, this.slots).viewport(doc.root, opacity, box);
-    this.out.push(Q());
+    this.out.push(popGraphicsState());
   }
 }
 
@@ -199,7 +203,7 @@ export function svgPictureCache() {
     if (!cache.has(href)) {
       let doc = null;
       try {
-        doc = parseXml(new TextDecoder().decode(dataUrlBytes(parsed)));
+        doc = parseXml(new TextDecoder().decode(decodeDataUrl(parsed)));
       } catch {
         doc = null; // not well-formed, refused, or bad base64: the picture is left out
       }
@@ -224,7 +228,7 @@ export async function convertPage(svgText, run) {
   if (doc.root.name !== 'svg') throw new Error(NO_PAGE_PICTURE);
   const { w, h } = pageSize(doc.root);
   // From here on the content is written in pixels with y pointing down.
-  const out = [cm([0.75, 0, 0, -0.75, 0, num(h * 0.75)])];
+  const out = [matrixOp([0.75, 0, 0, -0.75, 0, pdfNum(h * 0.75)])];
   const slots = [];
   new Walk(run, doc, out, { left: ELEMENT_BUDGET }, 0, slots).children(doc.root, 1);
   return { w, h, parts: await fillSlots(out, slots) };

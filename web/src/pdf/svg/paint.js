@@ -13,7 +13,7 @@ const NAMED = {
 };
 
 /** The element's own attribute, "inherit" counting as absent. */
-export function ownAttr(el, name) {
+function ownAttr(el, name) {
   const v = el.attrs[name];
   return v === undefined || v.trim() === 'inherit' ? undefined : v;
 }
@@ -45,7 +45,7 @@ function channel(text) {
  * A plain colour value as [r, g, b], or null for "none", "transparent" and empty. Values that
  * cannot be read are black.
  */
-export function parseColor(value) {
+function parseColor(value) {
   const v = String(value ?? '').trim().toLowerCase();
   if (!v || v === 'none' || v === 'transparent') return null;
   if (v[0] === '#') {
@@ -100,7 +100,7 @@ export function urlRef(value) {
  * average; a reference to anything else (a pattern, a missing id) paints its fallback colour
  * when one follows, else nothing, as a screen shows it.
  */
-export function resolvePaint(value, byId) {
+function resolvePaint(value, byId) {
   const m = URL_REF.exec(String(value ?? '').trim());
   if (!m) return parseColor(value);
   const target = byId(m[1]);

@@ -50,7 +50,7 @@ const ARGS = { M: 2, L: 2, H: 1, V: 1, C: 6, S: 4, Q: 4, T: 2, A: 7, Z: 0 };
  * conversion: radii made positive and scaled up when too small, the sweep cut into pieces of at
  * most a quarter turn, each a cubic with control distance 4/3·tan(piece / 4).
  */
-export function arcToCubics(x1, y1, rxIn, ryIn, angleDeg, largeArc, sweep, x2, y2) {
+function arcToCubics(x1, y1, rxIn, ryIn, angleDeg, largeArc, sweep, x2, y2) {
   if (x1 === x2 && y1 === y2) return [];
   let rx = Math.abs(rxIn);
   let ry = Math.abs(ryIn);
@@ -67,9 +67,9 @@ export function arcToCubics(x1, y1, rxIn, ryIn, angleDeg, largeArc, sweep, x2, y
     rx *= Math.sqrt(lambda);
     ry *= Math.sqrt(lambda);
   }
-  const num = rx * rx * ry * ry - rx * rx * y1p * y1p - ry * ry * x1p * x1p;
+  const pdfNum = rx * rx * ry * ry - rx * rx * y1p * y1p - ry * ry * x1p * x1p;
   const den = rx * rx * y1p * y1p + ry * ry * x1p * x1p;
-  let coef = Math.sqrt(Math.max(0, num / den));
+  let coef = Math.sqrt(Math.max(0, pdfNum / den));
   if (largeArc === sweep) coef = -coef;
   const cxp = (coef * rx * y1p) / ry;
   const cyp = (-coef * ry * x1p) / rx;

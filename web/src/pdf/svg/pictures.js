@@ -1,40 +1,8 @@
 // Pictures of SVG pages: only `data:` URLs are drawn (nothing is ever fetched), raster pictures
 // are embedded once per distinct URL, and placement follows preserveAspectRatio.
-import { clip, drawObject, endPath, rectangle } from 'pdf-lib';
-import { Q, cm, gs, num, q } from './content.js';
-
-/** A `data:` URL's media type and payload: {mime, base64, data}, or null for anything else. */
-export function parseDataUrl(url) {
-  const m = /^\s*data:([^,]*),(.*)$/is.exec(String(url ?? ''));
-  if (!m) return null;
-  const params = m[1].split(';').map((p) => p.trim().toLowerCase());
-  return { mime: params[0] || 'text/plain', base64: params.includes('base64'), data: m[2] };
-}
-
-/** Percent-decoding to bytes; a stray "%" stays as it is. */
-function percentBytes(text) {
-  const out = [];
-  const utf8 = new TextEncoder();
-  for (let i = 0; i < text.length; i++) {
-    const c = text[i];
-    if (c === '%' && /^[0-9a-fA-F]{2}$/.test(text.slice(i + 1, i + 3))) {
-      out.push(parseInt(text.slice(i + 1, i + 3), 16));
-      i += 2;
-    } else {
-      out.push(...utf8.encode(c));
-    }
-  }
-  return Uint8Array.from(out);
-}
-
-/** The payload as bytes; throws for base64 that does not decode. */
-export function dataUrlBytes(parsed) {
-  if (!parsed.base64) return percentBytes(parsed.data);
-  const bin = atob(parsed.data.replace(/[\s]/g, ''));
-  const bytes = new Uint8Array(bin.length);
-  for (let i = 0; i < bin.length; i++) bytes[i] = bin.charCodeAt(i);
-  return bytes;
-}
+import { clip, drawObject, endPath, popGraphicsState, pushGraphicsState, rectangle } from 'pdf-lib';
+import { decodeDataUrl } from '../data-url.js';
+import { alphaStateOp, matrixOp, pdfNum } from './content.js';
 
 export const isSvgMime = (mime) => mime === 'image/svg+xml';
 
@@ -62,7 +30,7 @@ export function pictureCache(doc, toPng) {
   const byUrl = new Map();
   const embedded = [];
   async function embed(parsed) {
-    const bytes = dataUrlBytes(parsed);
+    const bytes = decodeDataUrl(parsed);
     let image;
     if (/jpe?g/.test(parsed.mime)) image = await doc.embedJpg(bytes);
     else if (parsed.mime === 'image/png') image = await doc.embedPng(bytes);
@@ -94,9 +62,9 @@ export function placePictureOps(picture, box, aspect, alphaState) {
     dx = x + (w - dw) * aspect.ax;
     dy = y + (h - dh) * aspect.ay;
   }
-  const ops = [q()];
-  if (!aspect.none && aspect.slice) ops.push(rectangle(num(x), num(y), num(w), num(h)), clip(), endPath());
-  if (alphaState) ops.push(gs(alphaState));
-  ops.push(cm([dw, 0, 0, -dh, dx, dy + dh]), drawObject(picture.name), Q());
+  const ops = [pushGraphicsState()];
+  if (!aspect.none && aspect.slice) ops.push(rectangle(pdfNum(x), pdfNum(y), pdfNum(w), pdfNum(h)), clip(), endPath());
+  if (alphaState) ops.push(alphaStateOp(alphaState));
+  ops.push(matrixOp([dw, 0, 0, -dh, dx, dy + dh]), drawObject(picture.name), popGraphicsState());
   return ops;
 }

@@ -1,7 +1,7 @@
 // The basic shapes of SVG pages as outline segments (see path-data.js for their form).
 import { ellipseSegments, parsePathData, roundRectSegments } from './path-data.js';
 import { numAttr } from './paint.js';
-import { numbersIn } from './transform.js';
+import { svgNumbers } from './transform.js';
 
 export const SHAPES = new Set(['rect', 'circle', 'ellipse', 'line', 'polyline', 'polygon', 'path']);
 
@@ -17,7 +17,7 @@ function rectSegments(el) {
 }
 
 function pointSegments(el, close) {
-  const n = numbersIn(el.attrs.points);
+  const n = svgNumbers(el.attrs.points);
   if (n.length < 2) return [];
   const out = [['M', n[0], n[1]]];
   for (let i = 2; i + 1 < n.length; i += 2) out.push(['L', n[i], n[i + 1]]);

@@ -4,6 +4,7 @@
 import fontkit from '@pdf-lib/fontkit';
 import { PDFContentStream, PDFDocument, PDFName } from 'pdf-lib';
 import { hollowFont } from '../font-hollow.js';
+import { pdfNum } from './content.js';
 import { createFontSet } from './font-set.js';
 import { convertPage, svgPictureCache } from './page.js';
 import { pictureCache } from './pictures.js';
@@ -11,7 +12,6 @@ import { textItemOps } from './text.js';
 import { SvgRefused } from './xml.js';
 
 const PX_TO_PT = 0.75;
-const round3 = (v) => Math.round(v * 1000) / 1000;
 
 /** Transparency states of a run by (fill alpha, stroke alpha), named GS0, GS1 … in order of first use. */
 function alphaStates(context) {
@@ -19,8 +19,8 @@ function alphaStates(context) {
   const clamp = (v) => Math.min(1, Math.max(0, v));
   return {
     name(fillAlpha, strokeAlpha) {
-      const fa = round3(clamp(fillAlpha));
-      const sa = round3(clamp(strokeAlpha));
+      const fa = pdfNum(clamp(fillAlpha));
+      const sa = pdfNum(clamp(strokeAlpha));
       const key = `${fa},${sa}`;
       if (!byKey.has(key)) {
         const ref = context.register(context.obj({ Type: 'ExtGState', ca: fa, CA: sa }));

@@ -2,12 +2,12 @@
 // width fitted to `textLength`, anchored, and written once the fonts are embedded. Text that no
 // font can show is drawn as Noto Sans KR outlines, or counted as missing.
 import {
-  beginText, endText, fill, setCharacterSpacing, setCharacterSqueeze, setFontAndSize, setTextMatrix,
+  beginText, endText, fill, popGraphicsState, pushGraphicsState, setCharacterSpacing, setCharacterSqueeze, setFontAndSize, setTextMatrix,
   setTextRenderingMode, showText,
 } from 'pdf-lib';
-import { Q, fillColor, gs, lineWidth, num, pathOps, q, strokeColor } from './content.js';
+import { alphaStateOp, fillColorOp, lineWidthOp, outlineOps, pdfNum, strokeColorOp } from './content.js';
 import { elementPaint, inherited } from './paint.js';
-import { numbersIn } from './transform.js';
+import { svgNumbers } from './transform.js';
 import { textContent } from './xml.js';
 
 // Slant of synthetic italics, and stroke width of synthetic bold per unit of font size.
@@ -25,7 +25,7 @@ const textOf = (el) => textContent(el).replace(/\s+/g, ' ');
 const lengthOf = (text) => [...text].length;
 
 /** Horizontal scale and letter spacing that fit a natural width `nat` to `textLength`. */
-export function fitToLength(el, nat, text, size) {
+function fitToLength(el, nat, text, size) {
   const tl = parseFloat(el.attrs.textLength);
   const fit = { scale: 100, spacing: 0, width: tl > 0 ? tl : nat };
   if (!(tl > 0) || !(nat > 0) || Math.abs(nat - tl) <= 0.01) return fit;
@@ -53,8 +53,8 @@ function textStyle(el) {
   const size = parseFloat(inherited(el, 'font-size'));
   return {
     size: Number.isFinite(size) ? size : 16,
-    x: numbersIn(el.attrs.x)[0] ?? 0,
-    y: numbersIn(el.attrs.y)[0] ?? 0,
+    x: svgNumbers(el.attrs.x)[0] ?? 0,
+    y: svgNumbers(el.attrs.y)[0] ?? 0,
     bold: isBold(inherited(el, 'font-weight')),
     italic: /italic|oblique/.test(String(inherited(el, 'font-style') ?? '')),
     family: inherited(el, 'font-family'),
@@ -116,21 +116,21 @@ export function textItemOps(item, resource, codes) {
   const { paint, size } = item;
   const filling = !!paint.fill;
   const stroking = !!paint.stroke;
-  const ops = [q()];
-  if (filling) ops.push(fillColor(paint.fill));
-  if (stroking) ops.push(strokeColor(paint.stroke), lineWidth(paint.width));
-  else if (item.synthBold) ops.push(strokeColor(paint.fill), lineWidth(SYNTHETIC_BOLD_STROKE * size));
-  if (item.gsName) ops.push(gs(item.gsName));
+  const ops = [pushGraphicsState()];
+  if (filling) ops.push(fillColorOp(paint.fill));
+  if (stroking) ops.push(strokeColorOp(paint.stroke), lineWidthOp(paint.width));
+  else if (item.synthBold) ops.push(strokeColorOp(paint.fill), lineWidthOp(SYNTHETIC_BOLD_STROKE * size));
+  if (item.gsName) ops.push(alphaStateOp(item.gsName));
   ops.push(
     beginText(),
-    setFontAndSize(resource, num(size)),
+    setFontAndSize(resource, pdfNum(size)),
     setTextRenderingMode(renderMode(filling, stroking, item.synthBold)),
-    setCharacterSqueeze(num(item.scale)),
-    setCharacterSpacing(num(item.spacing)),
-    setTextMatrix(1, 0, item.italic ? ITALIC_SLANT : 0, -1, num(item.x), num(item.y)),
+    setCharacterSqueeze(pdfNum(item.scale)),
+    setCharacterSpacing(pdfNum(item.spacing)),
+    setTextMatrix(1, 0, item.italic ? ITALIC_SLANT : 0, -1, pdfNum(item.x), pdfNum(item.y)),
     showText(codes),
     endText(),
-    Q(),
+    popGraphicsState(),
   );
   return ops;
 }
@@ -178,17 +178,17 @@ async function outlineParts(el, text, style, paint, ctx) {
   const tl = parseFloat(el.attrs.textLength);
   const factor = tl > 0 && nat > 0 ? tl / nat : 1;
   let x = anchoredStart(el, style.x, tl > 0 ? tl : nat);
-  const ops = [q(), fillColor(paint.fill)];
-  if (paint.fillAlpha < 1) ops.push(gs(ctx.run.alphaState(paint.fillAlpha, 1)));
+  const ops = [pushGraphicsState(), fillColorOp(paint.fill)];
+  if (paint.fillAlpha < 1) ops.push(alphaStateOp(ctx.run.alphaState(paint.fillAlpha, 1)));
   run.glyphs.forEach((glyph, i) => {
     const pos = run.positions[i];
     if (glyph.id === 0) ctx.run.missing += 1;
     const m = [s * factor, 0, style.italic ? ITALIC_SLANT * s : 0, -s,
       x + pos.xOffset * s * factor, style.y - pos.yOffset * s];
     const segments = glyphSegments(glyph.path.commands, m);
-    if (segments.length) ops.push(...pathOps(segments), fill());
+    if (segments.length) ops.push(...outlineOps(segments), fill());
     x += pos.xAdvance * s * factor;
   });
-  ops.push(Q());
+  ops.push(popGraphicsState());
   return ops;
 }

@@ -1,7 +1,7 @@
 // SVG transform lists as affine matrices [a, b, c, d, e, f] (x' = a·x + c·y + e,
 // y' = b·x + d·y + f), the convention PDF's `cm` uses too.
 
-export const IDENTITY = Object.freeze([1, 0, 0, 1, 0, 0]);
+const IDENTITY = Object.freeze([1, 0, 0, 1, 0, 0]);
 
 /** m · n: n applied first, then m (the order of a transform list read left to right). */
 export function multiply(m, n) {
@@ -17,7 +17,7 @@ export function applyToPoint(m, x, y) {
 }
 
 /** Every number in a text (signs, decimals and exponents), non-numbers skipped. */
-export function numbersIn(text) {
+export function svgNumbers(text) {
   const out = [];
   const re = /[+-]?(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?/g;
   for (let m; (m = re.exec(String(text || '')));) out.push(Number(m[0]));
@@ -57,7 +57,7 @@ export function parseTransform(text) {
   let m = IDENTITY;
   const re = /([A-Za-z]+)\s*\(([^)]*)\)/g;
   for (let f; (f = re.exec(String(text || '')));) {
-    const fm = functionMatrix(f[1], numbersIn(f[2]));
+    const fm = functionMatrix(f[1], svgNumbers(f[2]));
     if (fm) m = multiply(m, fm);
   }
   return m;

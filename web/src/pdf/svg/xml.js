@@ -216,8 +216,3 @@ export function textContent(el) {
   walk(el);
   return out;
 }
-
-/** Child elements (text left out). */
-export function childElements(el) {
-  return el.children.filter((c) => typeof c !== 'string');
-}
