@@ -35,9 +35,6 @@ const VENDOR_FILES = [
   ['libheif-js/libheif-wasm/libheif-bundle.mjs', 'libheif/libheif-1.23.5.mjs'],
   ['libheif-js/libheif-wasm/LICENSE', 'libheif/LICENSE'],
   ['libheif-js/README.md', 'libheif/README.md'],
-  // The WOFF2 decoder, loaded as a script when SVG pages to PDF first needs an editor web font.
-  ['wawoff2/build/decompress_binding.js', 'woff2/woff2-decompress.js'],
-  ['wawoff2/LICENSE', 'woff2/LICENSE'],
 ];
 // Whole folders copied as they are.
 const VENDOR_DIRS = [

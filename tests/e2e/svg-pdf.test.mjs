@@ -5,7 +5,13 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import { qpdfCheck } from '../web/document-context.mjs';
 import { inkShare, pdfFonts, pdfText, pixelAt, renderPdfBytes } from '../web/svg-support.mjs';
+import fs from 'node:fs';
+import { createRequire } from 'node:module';
+import { hollowFont } from '../../web/src/pdf/font-hollow.js';
+import { woff2ToSfnt } from '../../web/src/pdf/woff2.js';
 import { startTarvo, waitFor } from './harness.mjs';
+
+const require = createRequire(import.meta.url);
 
 // A 1×1 GIF whose one pixel is red.
 const RED_GIF = 'data:image/gif;base64,R0lGODlhAQABAIAAAP8AAP///yH5BAAAAAAALAAAAAABAAEAAAICRAEAOw==';
@@ -56,6 +62,16 @@ test('a page becomes a PDF with this computer\'s fonts, engine-decoded pictures 
     const page = renderPdfBytes(bytes);
     assert.ok(inkShare(page) > 0.05);
     assert.deepEqual(pixelAt(page, 250, 200), [255, 0, 0], 'the GIF is drawn, stretched over its box');
+
+    // The page decodes WOFF2 web fonts under its own security policy (no code made from strings).
+    const woff2 = await require('wawoff2/compress')(hollowFont(fs.readFileSync('/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf'), [36, 37, 38]));
+    const decoded = await t.execAsync(async (b64) => {
+      await fontParser();
+      const bin = atob(b64);
+      const out = woff2ToSfnt(Uint8Array.from(bin, (c) => c.charCodeAt(0)));
+      return Array.from(out.subarray(0, 64000));
+    }, Buffer.from(woff2).toString('base64'));
+    assert.deepEqual(Buffer.from(decoded), Buffer.from(woff2ToSfnt(woff2)).subarray(0, 64000));
   } finally {
     await t.close();
   }

@@ -6,9 +6,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { createRequire } from 'node:module';
-import {
-  localFontsRequester, svgFontNote, svgPagesPdf, webFontLoader, woff2DecoderStarter,
-} from '../../web/src/pdf/svg/index.js';
+import { localFontsRequester, svgFontNote, svgPagesPdf, webFontLoader } from '../../web/src/pdf/svg/index.js';
 import { hollowFont } from '../../web/src/pdf/font-hollow.js';
 import { qpdfCheck } from './document-context.mjs';
 import { root } from './page-context.mjs';
@@ -228,28 +226,6 @@ test('the local font list is asked for once, within a limit, and asked again aft
   assert.equal(await localFontsRequester(() => [], 50)(), null, 'an empty list is no list');
 });
 
-test('the WOFF2 decoder starts once; a start that takes too long fails and is tried again', async () => {
-  const global = {};
-  let loads = 0;
-  const ready = woff2DecoderStarter({
-    global, timeoutMs: 50,
-    loadScript: async (src) => {
-      loads++;
-      assert.equal(src, 'vendor/woff2/woff2-decompress.js');
-      if (loads === 1) return; // loaded, but its runtime never says it is ready
-      global.Module.decompress = () => new Uint8Array([1]);
-      setTimeout(() => global.Module.onRuntimeInitialized(), 5);
-    },
-  });
-  await assert.rejects(ready(), { message: "the font decoder didn't start" });
-  const decoder = await ready();
-  assert.deepEqual([...decoder.decompress()], [1]);
-  assert.equal(await ready(), decoder);
-  assert.equal(loads, 2);
-  const failing = woff2DecoderStarter({ global: {}, loadScript: async () => { throw new Error("couldn't load woff2-decompress.js"); } });
-  await assert.rejects(failing(), { message: "couldn't load woff2-decompress.js" });
-});
-
 /** A fetch serving `files` (path → bytes) and 404 for anything else, recording what was asked. */
 function fontFetch(files) {
   const asked = [];
@@ -262,21 +238,12 @@ function fontFetch(files) {
   return { fetch, asked };
 }
 
-/** wawoff2's decoder, the same program the page loads as a script. */
-function nodeWoff2() {
-  return new Promise((resolve) => {
-    const module = require('wawoff2/build/decompress_binding.js');
-    if (module.calledRun) resolve(module);
-    else module.onRuntimeInitialized = () => resolve(module);
-  });
-}
-
 test('editor web fonts are fetched as WOFF2, decoded once for the page, and fetched again after a failure', async () => {
   const source = hollowFont(fs.readFileSync(MONO), [...'WOFF2 ok'].map((c) => fontkit.create(fs.readFileSync(MONO)).glyphForCodePoint(c.codePointAt(0)).id));
   const woff2 = await require('wawoff2/compress')(source);
   const broken = Buffer.concat([Buffer.from('wOF2'), Buffer.alloc(60)]);
   const net = fontFetch({ '/rhwp/fonts/NanumGothic-Regular.woff2': woff2, '/rhwp/fonts/NanumMyeongjo-Regular.woff2': broken, '/rhwp/fonts/D2Coding-Regular.woff2': Buffer.from('<!DOCTYPE html>') });
-  const webFont = webFontLoader({ fetch: net.fetch, decoder: nodeWoff2 });
+  const webFont = webFontLoader({ fetch: net.fetch });
   const r = await convert([['Arial', 'WOFF2 ok']], { webFont });
   assert.deepEqual(r.fonts, ['DejaVuSansMono']);
   assert.match(r.text, /WOFF2 ok/);
@@ -296,7 +263,7 @@ const EDITOR_FONTS = path.join(root, 'web/rhwp/fonts');
 test('with the editor\'s web fonts, Korean text stands in as Nanum and symbols as Pretendard', { skip: !fs.existsSync(EDITOR_FONTS) && 'the editor fonts are not in this tree' }, async () => {
   const files = Object.fromEntries(fs.readdirSync(EDITOR_FONTS).filter((f) => f.endsWith('.woff2'))
     .map((f) => [`/rhwp/fonts/${f}`, fs.readFileSync(path.join(EDITOR_FONTS, f))]));
-  const webFont = webFontLoader({ fetch: fontFetch(files).fetch, decoder: nodeWoff2 });
+  const webFont = webFontLoader({ fetch: fontFetch(files).fetch });
   const r = await convert([['함초롬바탕', '바탕체 본문'], ['맑은 고딕', '고딕 ①'], ['Arial', '\u{1F600}']], { webFont });
   assert.deepEqual(r.report.substituted, ['함초롬바탕 → 나눔명조', '맑은 고딕 → 나눔고딕']);
   assert.ok(r.fonts.some((f) => /Pretendard/i.test(f)), `① comes from Pretendard (${r.fonts})`);

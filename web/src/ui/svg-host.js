@@ -2,9 +2,9 @@
 // font list, the HWP editor's web fonts decoded from WOFF2, pictures decoded by the web engine,
 // and the progress toast. What they load is kept for the page's life and shared by all runs.
 import { canvasBytes, checkPictureSize, drawableSize, engineDecode, makeCanvas } from '../formats/index.js';
-import { localFontsRequester, webFontLoader, woff2DecoderStarter } from '../pdf/svg/index.js';
+import { localFontsRequester, webFontLoader } from '../pdf/svg/index.js';
 import { toast } from './dialogs.js';
-import { fontParser, loadScript } from './fonts.js';
+import { fontParser } from './fonts.js';
 
 let requestLocalFonts = null;
 let loadWebFont = null;
@@ -23,10 +23,7 @@ export function localFontsRequest() {
 }
 
 function editorWebFont(file) {
-  if (!loadWebFont) {
-    const decoder = woff2DecoderStarter({ loadScript, global: window });
-    loadWebFont = webFontLoader({ fetch: (url) => fetch(url), decoder });
-  }
+  if (!loadWebFont) loadWebFont = webFontLoader({ fetch: (url) => fetch(url) });
   return loadWebFont(file);
 }
 

@@ -1,13 +1,12 @@
 // Where the fonts of SVG-to-PDF runs come from, kept for the page's life: this computer's font
 // list and the HWP editor's web fonts (WOFF2, decoded to TrueType). The platform pieces (the
-// font query, fetch, loading the decoder script) are handed in, so these rules run in Node too.
+// font query, fetch) are handed in, so these rules run in Node too.
 import { logCaught } from '../../log.js';
+import { woff2ToSfnt } from '../woff2.js';
 import { localFontMap } from './font-names.js';
 
 const LOCAL_FONTS_TIMEOUT_MS = 15000;
-const DECODER_TIMEOUT_MS = 20000;
 const WEB_FONT_FOLDER = '/rhwp/fonts/';
-const WOFF2_DECODER_SCRIPT = 'vendor/woff2/woff2-decompress.js';
 
 /** Rejects with `message` when `promise` has not settled within `ms`. */
 function within(promise, ms, message) {
@@ -39,31 +38,10 @@ export function localFontsRequester(query, timeoutMs = LOCAL_FONTS_TIMEOUT_MS) {
 }
 
 /**
- * The WOFF2 decoder, started once by loading its script with a global module object whose
- * runtime-initialised callback says it is ready. A start that takes longer than the limit fails
- * with "the font decoder didn't start", and the next call tries again.
- */
-export function woff2DecoderStarter({ loadScript, global, timeoutMs = DECODER_TIMEOUT_MS }) {
-  let pending = null;
-  return function woff2Decoder() {
-    if (!pending) {
-      const ready = new Promise((resolve, reject) => {
-        const module = { onRuntimeInitialized: () => resolve(module) };
-        global.Module = module;
-        Promise.resolve().then(() => loadScript(WOFF2_DECODER_SCRIPT)).catch(reject);
-      });
-      pending = within(ready, timeoutMs, "the font decoder didn't start")
-        .catch((err) => { pending = null; throw err; });
-    }
-    return pending;
-  };
-}
-
-/**
  * `webFont(file)`: the TrueType bytes of one of the editor's web fonts, fetched from its font
  * folder and decoded; a decoded font is kept for the page's life, a failed one is not.
  */
-export function webFontLoader({ fetch, decoder, folder = WEB_FONT_FOLDER }) {
+export function webFontLoader({ fetch, decode = woff2ToSfnt, folder = WEB_FONT_FOLDER }) {
   const fonts = new Map();
   return function webFont(file) {
     if (!fonts.has(file)) {
@@ -73,15 +51,12 @@ export function webFontLoader({ fetch, decoder, folder = WEB_FONT_FOLDER }) {
         const data = new Uint8Array(await res.arrayBuffer());
         // Anything else (the page server answers unknown paths with the page) is no font.
         if (String.fromCharCode(...data.subarray(0, 4)) !== 'wOF2') throw new Error(`couldn't read font ${file}`);
-        const woff2 = await decoder();
-        let ttf = null;
         try {
-          ttf = woff2.decompress(data);
-        } catch {
-          ttf = null;
+          return decode(data);
+        } catch (err) {
+          logCaught(`decoding font ${file}`, err);
+          throw new Error(`couldn't read font ${file}`);
         }
-        if (!ttf || !ttf.length) throw new Error(`couldn't read font ${file}`);
-        return ttf instanceof Uint8Array ? ttf : new Uint8Array(ttf);
       })();
       fonts.set(file, load);
       load.catch(() => fonts.delete(file));

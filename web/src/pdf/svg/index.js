@@ -2,5 +2,5 @@
 export { svgPagesPdf } from './svg-pages-pdf.js';
 export { svgFontNote } from './font-note.js';
 export { WEB_FONTS } from './font-set.js';
-export { localFontsRequester, webFontLoader, woff2DecoderStarter } from './font-sources.js';
+export { localFontsRequester, webFontLoader } from './font-sources.js';
 export { SvgRefused } from './xml.js';
