@@ -258,15 +258,17 @@ test('editor web fonts are fetched as WOFF2, decoded once for the page, and fetc
 });
 
 // The editor's own web fonts, once the HWP editor's build provides them.
-const EDITOR_FONTS = path.join(root, 'web/rhwp/fonts');
+const EDITOR_FONTS = path.join(root, 'desktop/app/rhwp/fonts'); // made by the build
 
-test('with the editor\'s web fonts, Korean text stands in as Nanum and symbols as Pretendard', { skip: !fs.existsSync(EDITOR_FONTS) && 'the editor fonts are not in this tree' }, async () => {
+test('with the editor\'s web fonts, Korean text stands in as Nanum and symbols as Pretendard and D2Coding', { skip: !fs.existsSync(EDITOR_FONTS) && 'the editor fonts are not in this tree' }, async () => {
   const files = Object.fromEntries(fs.readdirSync(EDITOR_FONTS).filter((f) => f.endsWith('.woff2'))
     .map((f) => [`/rhwp/fonts/${f}`, fs.readFileSync(path.join(EDITOR_FONTS, f))]));
   const webFont = webFontLoader({ fetch: fontFetch(files).fetch });
-  const r = await convert([['함초롬바탕', '바탕체 본문'], ['맑은 고딕', '고딕 ①'], ['Arial', '\u{1F600}']], { webFont });
-  assert.deepEqual(r.report.substituted, ['함초롬바탕 → 나눔명조', '맑은 고딕 → 나눔고딕']);
-  assert.ok(r.fonts.some((f) => /Pretendard/i.test(f)), `① comes from Pretendard (${r.fonts})`);
+  // ✓ is not in Nanum Gothic but in Pretendard, ⌂ only in D2Coding, ก in none of them.
+  const r = await convert([['함초롬바탕', '바탕체 본문'], ['맑은 고딕', '체크 ✓'], ['Arial', '⌂'], ['Arial', 'ก']], { webFont });
+  assert.deepEqual(r.report.substituted, ['함초롬바탕 → 나눔명조'], 'symbol fonts stand in silently');
+  assert.deepEqual(r.fonts.sort(), ['D2Coding', 'NanumMyeongjo', 'Pretendard-Regular'].sort(), r.fonts.join());
+  assert.equal(r.report.missing, 1);
   assert.match(r.text, /바탕체 본문/);
-  assert.match(r.text, /고딕 ①/);
+  assert.match(r.text, /체크 ✓/);
 });
