@@ -31,7 +31,8 @@ export function pdfjsLib() {
   return pdfjs;
 }
 
-async function fontFetch(url) {
+/** A fetch that serves the Korean font files from the system. */
+export async function fontFetch(url) {
   const bytes = fs.readFileSync(path.join(NANUM_DIR, FONT_FILES[url]));
   return { ok: true, status: 200, arrayBuffer: async () => bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.length) };
 }

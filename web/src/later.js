@@ -26,7 +26,6 @@ const SAY = {
   exportPictures: ['Exporting pages as pictures is not available yet.', '쪽을 그림으로 내보내기는 아직 사용할 수 없습니다.'],
   exportText: ['Extracting the text is not available yet.', '글자 추출은 아직 사용할 수 없습니다.'],
   find: ['Find is not available yet.', '찾기는 아직 사용할 수 없습니다.'],
-  forms: ['Form filling is not available yet.', '양식 채우기는 아직 사용할 수 없습니다.'],
   fullscreen: ['Full screen is not available yet.', '전체 화면은 아직 사용할 수 없습니다.'],
   goPage: ['Go to page is not available yet.', '쪽으로 이동은 아직 사용할 수 없습니다.'],
   guide: ['The guide is not available yet.', '사용 안내는 아직 사용할 수 없습니다.'],
@@ -161,23 +160,6 @@ export function aiQuick() {
 /** Waits for the AI assistant. */
 export function aiSettings() {
   notYet(SAY.ai);
-}
-
-// ---- Form filling -------------------------------------------------------------------------------
-
-/** Waits for form filling: typed values are not written anywhere yet. */
-export async function applyForm(bytes) {
-  return bytes;
-}
-/** Waits for form filling: no form is shown. */
-export function hasForm() {
-  return false;
-}
-/** Waits for form filling: page i's form controls. */
-export function renderForm() {}
-/** Waits for form filling. */
-export function resetForm() {
-  notYet(SAY.forms);
 }
 
 // ---- Bookmarks, links and the navigation pane ---------------------------------------------------

@@ -4,11 +4,15 @@ import { bus } from './events.js';
 import { startPage } from './ui/index.js';
 import { wireOverlay, renderOverlay } from './comments/index.js';
 import { syncDesktopMenu, refreshRibbon } from './commands/index.js';
+import { loadFormWidgets, renderForm } from './forms/index.js';
 
 // A page's comments are wired when the stage makes it and drawn whenever it is laid out or drawn.
 bus.on('pagecreated', wireOverlay);
 bus.on('pagelayout', renderOverlay);
 bus.on('pagerendered', renderOverlay);
+// Form controls follow the page's layout; a page's widgets are read when it is first drawn.
+bus.on('pagelayout', renderForm);
+bus.on('pagerendered', loadFormWidgets);
 // The menus, the ribbon and the shell's copy of the menus follow the document and the tools.
 bus.on('document', syncDesktopMenu);
 bus.on('document', refreshRibbon);

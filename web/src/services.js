@@ -12,6 +12,7 @@ import { openFiles, mergeFiles, insertFiles, saveDoc, hwpPdfDirect, openInfo, un
   extract, openRange, openSplit, openCrop, insertBlank } from './document/index.js';
 import { setView, setFit, zoomBy, applyFit, goto, pdfjsOpen } from './stage/index.js';
 import { setTool, selectAnno, removeAnno, openAuthor, importAnnots, bake } from './comments/index.js';
+import { applyForm, hasForm, renderForm, resetForm } from './forms/index.js';
 import { mipDownload, mipForget, mipKind, openMip, openMipSetup, mipDenied } from './mip/index.js';
 import { encryptPdf } from './pdf/security/index.js';
 import { allowed, openableBytes, openProtect } from './security/index.js';
@@ -35,6 +36,8 @@ export const services = {
   allowed, openableBytes, openProtect, encryptPdf,
   // This computer's fonts for PDFs made from SVG pages.
   localFontsRequest,
+  // Form filling.
+  applyForm, hasForm, renderForm, resetForm,
   // Features that are not built yet (later.js says what each waits for).
   ...later,
 };
