@@ -113,6 +113,19 @@ test('typing records one undo step per change, and a radio group follows on ever
   assert.equal(controlsOf(page, 1).find((c) => c.field === 'city').value, 'Incheon');
 });
 
+test('a value typed while a page operation runs is kept and saved after it', async () => {
+  const page = await formPage();
+  fill(page, 0, 'applicant.name', 'Before');
+  const rotating = page.run('services.rotate(90)');
+  fill(page, 0, 'notes', 'Typed during the rotation');
+  await rotating;
+  await page.run('whenIdle')(() => null);
+  assert.deepEqual(JSON.parse(page.run('JSON.stringify(state.form)')), { notes: 'Typed during the rotation' });
+  const { fields } = qpdfFields(await saveWith(page));
+  assert.equal(fields['applicant.name'], 'u:Before', 'written into the file by the rotation');
+  assert.equal(fields.notes, 'u:Typed during the rotation');
+});
+
 test('Clear form empties every field; Undo brings the values back', async () => {
   const page = await formPage();
   fill(page, 0, 'applicant.name', 'Jane');

@@ -1,6 +1,6 @@
 // Live controls over a page's form widgets: what the user sees is always the current value,
 // typed values stay in `state.form` until a file is written.
-import { pushHistory, state, updateUI } from '../document/index.js';
+import { pushHistory, state, updateUI, whenIdle } from '../document/index.js';
 import { bus } from '../events.js';
 import { logCaught } from '../log.js';
 import { services } from '../services.js';
@@ -134,26 +134,34 @@ function showValueEverywhere(name, value, except) {
   }
 }
 
-/** Records a typed value: one undo step, refused while the document forbids form filling. */
+/**
+ * Records a typed value: one undo step, refused while the document forbids form filling. A
+ * value typed while a document operation runs is recorded after it (the operation writes the
+ * values it found into the file and empties them), on the document it leaves.
+ */
 export function setFormValue(name, value, source = null) {
   if (!services.allowed('forms')) {
     renderAllForms();
-    return;
+    return undefined;
   }
-  if (Object.prototype.hasOwnProperty.call(state.form, name) && state.form[name] === value) return;
-  pushHistory();
-  state.form[name] = value;
-  showValueEverywhere(name, value, source);
-  updateUI();
+  return whenIdle(() => {
+    if (Object.prototype.hasOwnProperty.call(state.form, name) && state.form[name] === value) return;
+    pushHistory();
+    state.form[name] = value;
+    showValueEverywhere(name, value, source);
+    updateUI();
+  });
 }
 
 /** Clears every known field: check boxes and radio buttons off, everything else empty. */
 export function resetForm() {
-  if (!hasForm() || !services.allowed('forms')) return;
-  pushHistory();
-  state.form = {};
-  for (const rec of state.pages) for (const w of (rec && rec.fields) || []) state.form[w.fieldName] = clearedValueOf(w);
-  renderAllForms();
-  toast('Form cleared');
-  updateUI();
+  if (!hasForm() || !services.allowed('forms')) return undefined;
+  return whenIdle(() => {
+    pushHistory();
+    state.form = {};
+    for (const rec of state.pages) for (const w of (rec && rec.fields) || []) state.form[w.fieldName] = clearedValueOf(w);
+    renderAllForms();
+    toast('Form cleared');
+    updateUI();
+  });
 }
