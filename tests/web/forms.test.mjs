@@ -94,6 +94,12 @@ test('controls over every widget: kinds, values, read-only, options, place and s
   assert.deepEqual([second.city.tag, second.city.size, second.city.options], ['select', 0, 3]);
   assert.deepEqual([second.topics.size, second.topics.options], [6, 4], 'a list box shows floor(85 / 14) rows');
   assert.equal(page.run('hasForm()'), true);
+  // "Highlight form fields" marks every page's layer; again, it takes the mark off.
+  const highlighted = () => page.run('state.pages.map((r) => r.formLayer.classList.contains("hi")).join()');
+  page.run('toggleFormHighlight()');
+  assert.equal(highlighted(), 'true,true');
+  page.run('toggleFormHighlight()');
+  assert.equal(highlighted(), 'false,false');
 });
 
 test('typing records one undo step per change, and a radio group follows on every page', async () => {
