@@ -175,6 +175,27 @@ test('a second start with two files fills the shown empty tab and opens a new ta
   }
 });
 
+test('a second start with a file opens it in the page of the shown empty tab', async () => {
+  const docs = tempDir('tarvo-docs-');
+  fs.copyFileSync(fixture('three-pages.pdf'), path.join(docs, 'a.pdf'));
+  const t = await startTarvo();
+  try {
+    await waitFor(() => t.exec(() => typeof state === 'object' && state.sample === true && state.numPages === 5),
+      { what: 'the sample', timeout: 30000 });
+    const { code } = await secondLaunch(t, ['a.pdf'], docs);
+    assert.equal(code, 0);
+    const shown = await waitFor(() => t.exec(() => state.name === 'a.pdf' && state.numPages === 3 && !state.sample
+      && document.getElementById('thumbs').children.length === 3 && { name: state.name, pages: state.numPages, thumbs: document.getElementById('thumbs').children.length, dirty: isDirty() }),
+    { what: 'the handed file in the page', timeout: 20000 });
+    assert.deepEqual(shown, { name: 'a.pdf', pages: 3, thumbs: 3, dirty: false });
+    const list = await waitForTabs(t, (l) => l.length === 1 && l[0].doc, 'the tab holding it');
+    assert.equal(list[0].name, 'a.pdf');
+  } finally {
+    await t.close();
+    fs.rmSync(docs, { recursive: true, force: true });
+  }
+});
+
 test('a second start without files brings the minimized window back and opens nothing', async () => {
   const t = await startTarvo();
   try {

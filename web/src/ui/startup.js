@@ -52,6 +52,14 @@ export function chooseSelectTool() {
   services.setTool('select');
 }
 
+/** Files the shell hands to this tab later (a second start of the program) open like the
+ *  tab's first ones. */
+export function listenForHandedFiles() {
+  const bridge = window.tarvo;
+  if (!bridge || typeof bridge.onOpenFiles !== 'function') return;
+  bridge.onOpenFiles((records) => services.openTabFiles(desktopFiles(records)));
+}
+
 export async function openFirstDocument() {
   const files = await takeHandedFiles();
   if (files.length) {
@@ -94,6 +102,7 @@ export async function startPage() {
   wireTips();
   installKeys();
   services.startDocTabs();
+  listenForHandedFiles();
   try {
     await openFirstDocument();
   } catch (err) {
