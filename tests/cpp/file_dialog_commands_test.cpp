@@ -2,11 +2,13 @@
 
 #include <sys/stat.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "command_calls.h"
 #include "fake_window_layer.h"
+#include "framework/user_folders.h"
 #include "shell/files/staging.h"
 #include "temp_folder.h"
 
@@ -72,12 +74,17 @@ TEST_F(FileDialogCommands, SaveFileWritesTheChosenPathAndSuggestsNameAndFolder) 
   EXPECT_EQ(asked().at(0)["folder"], folder.path().string());
 }
 
-TEST_F(FileDialogCommands, SaveDialogStartsInItsOwnFolderWhenTheGivenOneIsMissing) {
-  layer.scripted_dialogs.push({{"save", nullptr}});
-  auto answer = run(test::bytes_call("save_file", "x", {{"x-filename", "a.pdf"}, {"x-dir", folder.file("gone")}}));
-  EXPECT_EQ(answer.body, R"({"canceled":true})");
-  EXPECT_EQ(asked().at(0)["folder"], "");
-  EXPECT_EQ(asked().at(0)["name"], "a.pdf");
+TEST_F(FileDialogCommands, SaveDialogStartsInTheDocumentsFolderWithoutAFolderOrWhenItHasGone) {
+  const std::string documents = fw::documents_folder();
+  ASSERT_TRUE(std::filesystem::is_directory(documents)) << documents;
+  using Headers = std::map<std::string, std::string>;
+  for (const Headers& headers : {Headers{{"x-filename", "a.pdf"}, {"x-dir", folder.file("gone")}}, Headers{{"x-filename", "a.pdf"}}}) {
+    layer.scripted_dialogs.push({{"save", nullptr}});
+    auto answer = run(test::bytes_call("save_file", "x", headers));
+    EXPECT_EQ(answer.body, R"({"canceled":true})");
+    EXPECT_EQ(asked().back()["folder"], documents) << "never the program's working folder";
+    EXPECT_EQ(asked().back()["name"], "a.pdf");
+  }
 }
 
 TEST_F(FileDialogCommands, AFailedSaveKeepsTheOldFileAndAnswersTheSystemText) {

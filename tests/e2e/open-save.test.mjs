@@ -149,3 +149,40 @@ test('pictures the engine decodes: JPEG turned by its EXIF orientation, SVG with
     await t.close();
   }
 });
+
+test('Save starts in the document’s own folder; a document without one starts in the documents folder', async () => {
+  const s = await startWithScriptedDialogs();
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tarvo-folder-'));
+  try {
+    const file = path.join(dir, 'report.pdf');
+    fs.writeFileSync(file, await textPdf(2));
+    await pageReady(s.t);
+    // The sample has no folder: Save As starts in the documents folder, never the working folder.
+    s.answer({ save: null });
+    await s.t.exec(() => { saveDoc(true); });
+    await waitFor(() => s.t.exec(() => !!document.querySelector('#scrim [data-act="new"]')), { what: 'the Save As dialog' });
+    await s.t.exec(() => document.querySelector('#scrim [data-act="new"]').click());
+    await waitFor(() => s.asked().some((a) => a.kind === 'save'), { what: 'the first Save dialog' });
+    const first = s.asked().find((a) => a.kind === 'save');
+    assert.ok(first.folder && fs.statSync(first.folder).isDirectory(), JSON.stringify(first));
+    assert.notEqual(path.resolve(first.folder), path.resolve(process.cwd()), 'not the folder the program was started in');
+
+    s.answer({ open: [file] });
+    s.answer({ save: file });
+    await s.t.execAsync(async () => {
+      await openFiles(desktopFiles(await window.tarvo.pickFiles({ images: false })));
+      state.current = 0;
+      await rotate(90);
+      saveDoc(false);
+      document.querySelector('#scrim [data-act="replace"]').click();
+    });
+    await waitFor(() => s.t.exec(() => !isDirty()), { what: 'the save', timeout: 20000 });
+    const second = s.asked().filter((a) => a.kind === 'save')[1];
+    assert.equal(second.folder, dir, 'Replace original starts beside the original');
+    assert.equal(second.name, 'report.pdf');
+    assert.deepEqual(pdfinfoBoxes(file).map((b) => b.rot), [90, 0], 'the original was replaced');
+  } finally {
+    await s.close();
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});

@@ -16,17 +16,18 @@ const { PDFDocument, StandardFonts, degrees } = require('pdf-lib');
 export const FIXTURES = path.join(root, 'tests/fixtures/open');
 
 /** A desktop bridge whose Save dialog answers from `answers` (a path, or null for Cancel;
- *  default: the suggested name under /saved/) and keeps every file it was given. */
+ *  default: the suggested name under /saved/) and keeps every file it was given, with the
+ *  folder the dialog was asked to start in. */
 export function fakeBridge(answers = []) {
   const saved = [];
   return {
     saved,
     native: true,
-    async save(filename, data) {
+    async save(filename, data, dir) {
       const answer = answers.length ? answers.shift() : '/saved/' + filename;
       if (answer instanceof Error) throw answer;
       if (answer === null) return { canceled: true };
-      saved.push({ filename, path: answer, data: new Uint8Array(data) });
+      saved.push({ filename, dir, path: answer, data: new Uint8Array(data) });
       return { path: answer };
     },
   };

@@ -209,3 +209,28 @@ test('comments are written before a page is deleted and come back editable on th
   await page.run('undo()');
   assert.equal(page.run('state.annos[2][0].text'), 'on page three');
 });
+
+test('the Save dialog starts in the document’s folder, then in the folder it was saved to', async () => {
+  const bridge = fakeBridge(['/home/u/other/copy.pdf', '/home/u/other/copy.pdf']);
+  const page = documentPage({ bridge });
+  page.ctx.handed = [{ name: 'report.pdf', data: await textPdf(2), dir: '/home/u/docs' }];
+  await page.run('openFiles(desktopFiles(handed))');
+  assert.equal(page.run('state.dir'), '/home/u/docs');
+  page.run('state.edits += 1'); // unsaved changes: Save asks first
+  await page.run('saveDoc(false)');
+  page.run('$("scrim").querySelector(\'[data-act="replace"]\').onclick()');
+  await page.run('queueOperation(() => {})'); // the write that Replace original queued
+  assert.equal(bridge.saved[0].dir, '/home/u/docs', 'Replace original starts beside the original');
+  assert.equal(bridge.saved[0].filename, 'report.pdf');
+  assert.equal(page.run('state.dir'), '/home/u/other', 'the document now lives where it was written');
+  await page.run('writeDoc(state.name)');
+  assert.equal(bridge.saved[1].dir, '/home/u/other');
+});
+
+test('a document without a folder leaves the Save dialog’s folder to the shell', async () => {
+  const page = documentPage();
+  await openBytes(page, await textPdf(1), 'picked.pdf');
+  assert.equal(page.run('state.dir'), '');
+  await page.run('writeDoc("picked.pdf")');
+  assert.equal(page.bridge.saved[0].dir, undefined);
+});

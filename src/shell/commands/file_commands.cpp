@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "framework/atomic_write.h"
+#include "framework/user_folders.h"
 #include "framework/dialogs.h"
 #include "shell/commands/args.h"
 #include "shell/commands/bodies.h"
@@ -85,8 +86,10 @@ void pick_files(Shell& shell, fw::IpcCall& call) {
 
 void save_file(Shell& shell, fw::IpcCall& call) {
   const fw::Bytes& bytes = arg_body(call);
+  // The page names the document's own folder; a document without one (or whose folder has gone)
+  // is saved from the user's documents folder, not from wherever the program was started.
   std::string folder = header_folder(call.headers);
-  fw::SaveRequest request{call.window_label, header_file_name(call.headers), is_folder(folder) ? folder : std::string()};
+  fw::SaveRequest request{call.window_label, header_file_name(call.headers), is_folder(folder) ? folder : fw::documents_folder()};
   auto path = fw::wait_for_dialog<std::optional<std::string>>(
       [&shell, request](auto done) { shell.layer.dialogs().save_file(request, done); });
   if (!path) {

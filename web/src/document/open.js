@@ -99,7 +99,7 @@ export async function picturesPdf(pictures) {
 // What an open replaces: kept so that a file that turns out unreadable leaves the shown
 // document as it was, with its name, comments, form values and undo history.
 export const DOC_STATE_FIELDS = ['history', 'edits', 'savedEdits', 'selected', 'current', 'anchor', 'annos', 'form', 'selAnno',
-  'crypt', 'perms', 'name', 'sample'];
+  'crypt', 'perms', 'name', 'dir', 'sample'];
 
 export function saveDocState() {
   const saved = { bytes: state.bytes };
@@ -134,6 +134,7 @@ export async function restoreDocState(saved) {
 export async function replaceDocument(made) {
   const saved = saveDocState();
   resetDocumentState(made.info);
+  state.dir = made.dir || '';
   try {
     await loadBytes(made.bytes, made.name);
     if (!state.numPages) throw new Error(made.name + ' has no pages');
@@ -156,6 +157,7 @@ export function resetDocumentState(info) {
   state.selAnno = null;
   state.crypt = info && info.sec ? { sec: info.sec, key: info.key, owner: info.owner } : null;
   state.perms = (info && info.perms) || null;
+  state.dir = '';
   setUndoEnabled();
 }
 
@@ -166,11 +168,13 @@ export async function newDocument(docs, raw) {
   if (raw) {
     const info = {};
     const bytes = await services.openableBytes(raw.slice(), first.name, info);
-    return { bytes, raw, info, name: first.name, rest: docs.slice(1), fromPictures: false };
+    return { bytes, raw, info, name: first.name, dir: first._dir, rest: docs.slice(1), fromPictures: false };
   }
   const pictures = docs.filter((f) => !isPdfFile(f));
   const bytes = await picturesPdf(pictures);
-  return { bytes, raw: new Uint8Array(0), info: {}, name: pictureDocName(first.name), rest: docs.filter(isPdfFile), fromPictures: true };
+  return {
+    bytes, raw: new Uint8Array(0), info: {}, name: pictureDocName(first.name), dir: first._dir, rest: docs.filter(isPdfFile), fromPictures: true,
+  };
 }
 
 /** The locks of every file; false when one of them stops the whole open. */

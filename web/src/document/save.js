@@ -37,6 +37,13 @@ export function pathBaseName(path) {
   return String(path || '').split(/[\\/]/).pop();
 }
 
+/** The folder of a path written by the native dialog. */
+export function pathFolder(path) {
+  const s = String(path || '');
+  const cut = Math.max(s.lastIndexOf('/'), s.lastIndexOf('\\'));
+  return cut > 0 ? s.slice(0, cut) : cut === 0 ? '/' : '';
+}
+
 export function asBytes(data) {
   if (data instanceof Uint8Array) return data;
   if (data instanceof ArrayBuffer) return new Uint8Array(data);
@@ -53,7 +60,9 @@ export async function deliver(bytes, filename, mime, opts = {}) {
   }
   let answer;
   try {
-    answer = await bridge.save(filename, asBytes(bytes), opts.dir);
+    // The Save dialog starts in the document's own folder (the shell falls back to the user's
+    // documents folder for a document that has none).
+    answer = await bridge.save(filename, asBytes(bytes), opts.dir || state.dir || undefined);
   } catch (err) {
     const m = errText(err);
     toast('Save failed' + (m ? ': ' + m : ''), true);
@@ -87,6 +96,7 @@ async function writeDocNow(filename) {
     state.savedEdits = editsWritten;
     const written = result.path ? pathBaseName(result.path) : filename;
     if (written) state.name = written;
+    if (result.path) state.dir = pathFolder(result.path);
     updateUI();
     return true;
   } catch (err) {

@@ -11,6 +11,7 @@ export const state = {
   scale: 1.1,
   fit: 'custom',
   name: 'sample.pdf',
+  dir: '', // the folder the document came from or was last saved in; '' when it has none
   selected: new Set(),
   anchor: 0,
   history: [],
