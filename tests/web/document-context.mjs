@@ -109,6 +109,15 @@ export function qpdfJson(bytes) {
   return { pages: json.pages, objects };
 }
 
+/** What `qpdf` makes of `bytes` with `--pages` and the given page selection (its arguments, the
+ *  file itself written as "."), e.g. qpdfPages(bytes, '.', '2-4,1'). Other files are paths. */
+export function qpdfPages(bytes, ...selection) {
+  const file = tmpFile(bytes, 'in.pdf');
+  const out = path.join(path.dirname(file), 'out.pdf');
+  execFileSync('qpdf', [file, '--pages', ...selection, '--', out]);
+  return new Uint8Array(fs.readFileSync(out));
+}
+
 /** How many annotations each page lists, as qpdf reads the file. */
 export function annotationCounts(bytes) {
   const { pages, objects } = qpdfJson(bytes);

@@ -21,6 +21,8 @@ const RANGE_CASES = [
   ['1.5, -2, 2-, 3', 10, [2]],
   ['', 10, []],
   ['1-5', 0, []],
+  ['1\u20133, 7', 10, [0, 1, 2, 6]], // an en dash, as word processors type it
+  ['2 \u2014 4', 10, [1, 2, 3]], // an em dash
 ];
 
 test('parseRange keeps the pages that the text names within the document', () => {
@@ -74,6 +76,8 @@ test('split names are unique even when titles collide, and the number widens pas
   assert.equal(many[119], 'doc-120-p120.pdf');
   // A stem that would climb out of the archive's folder stays one plain entry name.
   assert.deepEqual([...ctx.splitFileNames('..\\..\\x/y', partsEvery(1, 1))], ['.._.._x_y-01-p1.pdf']);
+  // A line break or tab in the document's name does not reach the entry names.
+  assert.deepEqual([...ctx.splitFileNames('two\nlines\tand\u007f', partsEvery(1, 1))], ['two_lines_and_-01-p1.pdf']);
 });
 
 test('the pages of a split: runs of n, ranges with repeats, bookmark spans', () => {

@@ -4,8 +4,9 @@
 // so while they are not built.
 import { PDFDocument } from 'pdf-lib';
 import { addImagePage, fileLock, isHwpFile, isImageFile, isMipName, isOfficeFile, isPdfFile,
-  lockedFileNotice } from '../formats/index.js';
+  lockedFileNotice, markContentKinds } from '../formats/index.js';
 import { logAs, logCaught } from '../log.js';
+import { carryLabels, readPageLabels } from '../pdf/page-labels.js';
 import { deniedPhrases } from '../pdf/security/index.js';
 import { services } from '../services.js';
 import { closeModal, confirmModal, escHtml, modalBox, showModal, toast, uiLang } from '../ui/index.js';
@@ -228,6 +229,7 @@ async function openFilesNow(files, opts) {
   files = Array.from(files || []);
   if (!files.length) return;
   try {
+    await markContentKinds(files);
     if (!(await passLocks(files))) return;
     if (await services.openInTabs(files, opts)) return;
     if (await routeOtherKinds(files)) return;
@@ -282,6 +284,7 @@ export function insertFiles(files, at, note) {
  *  (the document lost pages meanwhile) appends. */
 export async function insertFilesNow(files, at, note) {
   files = Array.from(files || []);
+  await markContentKinds(files);
   if (files.some(isMipName)) {
     toast("Documents protected by Microsoft Purview can't be added to another PDF.", true);
     return;
@@ -299,6 +302,7 @@ export async function insertFilesNow(files, at, note) {
         const src = await loadPdfFile(file);
         const pages = await doc.copyPages(src, src.getPageIndices());
         for (const page of pages) doc.insertPage(pos++, page);
+        carryLabels(doc, pages, readPageLabels(src));
       } else {
         await addImagePage(doc, file, pos++);
       }

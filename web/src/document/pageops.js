@@ -4,7 +4,8 @@
 import JSZip from 'jszip';
 import { logCaught } from '../log.js';
 import { bookmarkStarts, cropPages, deletePages, insertBlankPage, marginsOfRegion, mmToPt, movePage,
-  pagesAsDocument, ptToMm, rotatePages, uncropPages } from '../pdf/pagetransforms.js';
+  ptToMm, rotatePages, uncropPages } from '../pdf/pagetransforms.js';
+import { pagesFile } from '../pdf/page-subset.js';
 import { parseRange, partsAtBookmarks, partsEvery, partsOfRanges, splitFileNames, splitProblem } from '../pdf/range.js';
 import { services } from '../services.js';
 import { scrollThumbIntoView, scrollToPage, sizePage } from '../stage/index.js';
@@ -97,8 +98,7 @@ async function extractNow() {
   const targets = targetIndices();
   try {
     const src = await loadPdf(await exportBytes(true));
-    const out = await pagesAsDocument(src, targets);
-    const bytes = await protectOut(await out.save());
+    const bytes = await protectOut(await pagesFile(src, targets));
     await download(bytes, baseName() + '-extract.pdf', 'application/pdf');
   } catch (err) {
     if (!isCancelled(err)) toast('Extract failed: ' + errText(err), true);
@@ -203,8 +203,7 @@ export async function splitZip(sourceBytes, parts, stem) {
   const names = splitFileNames(stem, parts);
   const zip = new JSZip();
   for (let k = 0; k < parts.length; k++) {
-    const out = await pagesAsDocument(src, parts[k].pages);
-    zip.file(names[k], await protectOut(await out.save()));
+    zip.file(names[k], await protectOut(await pagesFile(src, parts[k].pages)));
   }
   return zip.generateAsync({ type: 'uint8array' });
 }

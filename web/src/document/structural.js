@@ -4,6 +4,7 @@
 // reloaded with its comments read back. Every file that leaves the workbench is made by
 // `exportBytes` (and `protectOut` for PDFs written as the document).
 import { PDFDocument } from 'pdf-lib';
+import { noteLabels, relabel } from '../pdf/page-labels.js';
 import { services } from '../services.js';
 import { toast } from '../ui/index.js';
 import { dropHistory, pushHistory } from './history.js';
@@ -49,11 +50,14 @@ export async function renumbered(bytes, doc) {
   return fresh.save();
 }
 
-/** The bytes after `transform` ran on the document parsed from `bytes`. */
+/** The bytes after `transform` ran on the document parsed from `bytes`. Page labels follow their
+ *  pages through the change. */
 export async function transformedBytes(bytes, transform) {
   const doc = await loadPdf(bytes);
+  noteLabels(doc);
   const result = await transform(doc);
   const out = result && typeof result.save === 'function' ? result : doc;
+  if (out === doc) relabel(doc);
   return renumbered(await out.save(), out);
 }
 

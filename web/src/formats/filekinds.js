@@ -1,5 +1,7 @@
-// What kind of file the user handed over, and files that can't be read here at all. Files from
-// the desktop shell carry no MIME type, so every test also looks at the name's extension.
+// What kind of file the user handed over, and files that can't be read here at all. What a file's
+// first bytes say (`markContentKinds`) is trusted before its name: a PDF named .png opens as a
+// PDF. Without that, files from the desktop shell carry no MIME type, so every test also looks
+// at the name's extension.
 import { state } from '../document/index.js';
 import { logCaught } from '../log.js';
 import { closeModal, escHtml, modalBox, showModal, uiLang } from '../ui/index.js';
@@ -20,28 +22,40 @@ export function mimeOf(file) {
   return String((file && file.type) || '').toLowerCase();
 }
 
+// Kinds told by content (`contentKind`) that are pictures.
+export const PICTURE_KINDS = new Set(['png', 'jpeg', 'gif', 'bmp', 'webp', 'heif', 'avif', 'svg']);
+
+/** The kind the file's content showed, or '' when it was not looked at or said nothing known. */
+function knownKind(file) {
+  return (file && file._kind) || '';
+}
+
 export function isPdfFile(file) {
+  if (knownKind(file)) return knownKind(file) === 'pdf';
   return mimeOf(file).endsWith('pdf') || extOf(file) === 'pdf';
 }
 
 export function isImageFile(file) {
+  if (knownKind(file)) return PICTURE_KINDS.has(knownKind(file));
   return mimeOf(file).startsWith('image/') || PICTURE_EXT.test(String(file.name || ''));
 }
 
 export function isSvgFile(file) {
+  if (knownKind(file)) return knownKind(file) === 'svg';
   return mimeOf(file).includes('svg') || extOf(file) === 'svg';
 }
 
 export function isHeifFile(file) {
+  if (knownKind(file)) return knownKind(file) === 'heif';
   return /heic|heif/.test(mimeOf(file)) || ['heic', 'heif'].includes(extOf(file));
 }
 
 export function isHwpFile(file) {
-  return ['hwp', 'hwpx'].includes(extOf(file));
+  return !knownKind(file) && ['hwp', 'hwpx'].includes(extOf(file));
 }
 
 export function isOfficeFile(file) {
-  return OFFICE_EXT.includes(extOf(file));
+  return !knownKind(file) && OFFICE_EXT.includes(extOf(file));
 }
 
 export function isNewOffice(file) {
@@ -50,6 +64,46 @@ export function isNewOffice(file) {
 
 export function isMipName(file) {
   return ['ppdf', 'pfile'].includes(extOf(file));
+}
+
+// ---- kinds by content ---------------------------------------------------------------------
+
+// A PDF's header may stand anywhere in its first 1024 bytes; an SVG's root element is looked for
+// as far.
+export const HEAD_BYTES = 1024;
+// HEIF brands of the "ftyp" box (AVIF has its own).
+const HEIF_BRANDS = ['heic', 'heix', 'hevc', 'hevx', 'heim', 'heis', 'hevm', 'hevs', 'mif1', 'msf1'];
+
+const ascii = (b, from, to) => String.fromCharCode(...b.subarray(from, to));
+
+/** The kind a file's first bytes show: 'pdf', a picture kind of PICTURE_KINDS, or ''. */
+export function contentKind(head) {
+  if (startsWith(head, [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a])) return 'png';
+  if (startsWith(head, [0xff, 0xd8, 0xff])) return 'jpeg';
+  if (ascii(head, 0, 6) === 'GIF87a' || ascii(head, 0, 6) === 'GIF89a') return 'gif';
+  if (ascii(head, 0, 2) === 'BM' && head.length >= 26) return 'bmp';
+  if (ascii(head, 0, 4) === 'RIFF' && ascii(head, 8, 12) === 'WEBP') return 'webp';
+  if (ascii(head, 4, 8) === 'ftyp') {
+    const brand = ascii(head, 8, 12);
+    if (brand === 'avif' || brand === 'avis') return 'avif';
+    if (HEIF_BRANDS.includes(brand)) return 'heif';
+  }
+  const text = ascii(head, 0, Math.min(head.length, HEAD_BYTES));
+  if (/^(\ufeff|\xef\xbb\xbf)?\s*</.test(text) && /<svg[\s>]/.test(text)) return 'svg';
+  if (text.includes('%PDF-')) return 'pdf';
+  return '';
+}
+
+/** Reads each file's first bytes and records the kind they show as `file._kind`. */
+export async function markContentKinds(files) {
+  for (const file of files) {
+    try {
+      file._kind = contentKind(new Uint8Array(await file.slice(0, HEAD_BYTES).arrayBuffer()));
+    } catch (err) {
+      logCaught('reading the start of ' + String(file && file.name), err); // the name decides
+      file._kind = '';
+    }
+  }
 }
 
 // ---- locks --------------------------------------------------------------------------------

@@ -168,6 +168,54 @@ export function svgDrawSize(width, height, viewBox) {
   return { w: Math.max(1, Math.round(w * k)), h: Math.max(1, Math.round(h * k)), viewBox: addViewBox };
 }
 
+// An SVG file larger than this is not read.
+export const SVG_MAX_BYTES = 20 * 1024 * 1024;
+// The drawing work an SVG may ask for: elements drawn, each <use> counted as what it repeats.
+export const SVG_MAX_WORK = 200000;
+
+/** Why an SVG's text is refused before it is parsed, or ''. A document type or entity
+ *  declaration is refused outright: entities expand exponentially, so a few hundred bytes can
+ *  ask the parser for gigabytes (and pictures have no use for them). */
+export function svgTextProblem(text, name) {
+  if (/<!DOCTYPE|<!ENTITY/i.test(text)) return name + ' declares a document type or entities, which SVG pictures opened here may not do';
+  return '';
+}
+
+/** The elements an SVG draws, counting each <use> as the elements it repeats (uses of uses
+ *  multiply). Stops counting past `limit`; a <use> that repeats itself counts as past it. */
+export function svgDrawWork(root, limit = SVG_MAX_WORK) {
+  const byId = new Map();
+  for (const el of root.querySelectorAll('[id]')) if (!byId.has(el.getAttribute('id'))) byId.set(el.getAttribute('id'), el);
+  const memo = new Map();
+  const busy = new Set();
+  const work = (el) => {
+    if (memo.has(el)) return memo.get(el);
+    if (busy.has(el)) return Infinity;
+    busy.add(el);
+    let n = 1;
+    if (el.localName === 'use') {
+      const ref = String(el.getAttribute('href') || el.getAttribute('xlink:href') || '');
+      const target = ref.startsWith('#') ? byId.get(ref.slice(1)) : null;
+      if (target) n += work(target);
+    }
+    for (const child of el.children) {
+      if (n > limit) break;
+      n += work(child);
+    }
+    busy.delete(el);
+    memo.set(el, n);
+    return n;
+  };
+  return work(root);
+}
+
+/** Why a parsed SVG is refused before it is drawn, or ''. */
+export function svgTreeProblem(root, name) {
+  if (root.querySelector('foreignObject')) return name + ' holds web content (foreignObject) that Tarvo can\'t draw into a page';
+  if (svgDrawWork(root) > SVG_MAX_WORK) return name + ' repeats its shapes too often to be drawn';
+  return '';
+}
+
 /** Only references inside the picture itself are kept (fragments and embedded pictures). */
 export function svgLocalRef(value) {
   const v = String(value || '').trim();
@@ -199,7 +247,10 @@ export function prepareSvgRoot(root) {
   return { w: size.w, h: size.h };
 }
 
+/** A PNG is embedded as it is. Once its first bytes were looked at, only they decide: pdf-lib
+ *  would refuse anything else with a message meant for programmers. */
 export function isPngFile(file) {
+  if (file._kind !== undefined) return file._kind === 'png';
   return /png$/i.test(file.type || '') || /\.png$/i.test(file.name || '');
 }
 
@@ -249,7 +300,8 @@ export async function decodeImage(file) {
     drawn = await engineDecode(bytes, file.type);
   } catch (err) {
     if (isHeifFile(file)) return heifToCanvas(file);
-    throw err;
+    logCaught('decoding ' + file.name, err); // the engine's own text names no file
+    throw new Error(file.name + " isn't a picture Tarvo can read");
   }
   checkPictureSize(drawableSize(drawn), file.name);
   return orientation && orientation.value !== 1 ? uprightCanvas(drawn, orientation.value) : drawn;
@@ -266,10 +318,16 @@ export function uprightCanvas(drawn, o) {
 }
 
 export async function svgToCanvas(file) {
+  const name = String(file.name || 'The SVG picture');
+  if (file.size > SVG_MAX_BYTES) throw new Error(name + ' is too large for an SVG picture (at most 20 MB)');
   const text = await file.text();
+  const refused = svgTextProblem(text, name);
+  if (refused) throw new Error(refused);
   const parsed = new DOMParser().parseFromString(text, 'image/svg+xml');
   const root = parsed.documentElement;
   if (!root || root.localName !== 'svg' || parsed.querySelector('parsererror')) throw new Error("Couldn't read the SVG picture");
+  const problem = svgTreeProblem(root, name);
+  if (problem) throw new Error(problem);
   const { w, h } = prepareSvgRoot(root);
   const svg = new XMLSerializer().serializeToString(root);
   let img;
@@ -341,9 +399,22 @@ export async function jpegOf(drawn) {
   return canvasBytes(canvas, 'image/jpeg', JPEG_QUALITY);
 }
 
+/** An SVG picture drawn and encoded as PNG. An engine that will not hand out the pixels of what
+ *  it drew (content it deems unsafe to read back) gives a refusal that says so. */
+async function svgPng(file) {
+  const canvas = await svgToCanvas(file);
+  try {
+    return await canvasBytes(canvas, 'image/png');
+  } catch (err) {
+    if (!err || err.name !== 'SecurityError') throw err;
+    logCaught('encoding ' + file.name, err);
+    throw new Error(file.name + " holds content that Tarvo can't draw into a page");
+  }
+}
+
 /** The picture embedded in `doc`: PNG as it is, SVG as PNG (sharp, transparent), the rest as JPEG. */
 export async function embedPicture(doc, file) {
-  if (isSvgFile(file)) return doc.embedPng(await canvasBytes(await svgToCanvas(file), 'image/png'));
+  if (isSvgFile(file)) return doc.embedPng(await svgPng(file));
   if (isPngFile(file)) {
     const bytes = await fileBytes(file);
     checkPictureSize(pictureHeaderSize(bytes), file.name);

@@ -1,10 +1,10 @@
 // The page operations as changes of a pdf-lib document (or as new documents made from one).
 // They know nothing of the page's state: pageops.js runs them inside `structural`, and the
 // tests and the benchmark run them on documents of their own.
-import { PDFDocument, PDFName, degrees } from 'pdf-lib';
+import { PDFName, PDFNumber, degrees } from 'pdf-lib';
 import { logCaught } from '../log.js';
 import { normRotation, pageGeom } from './geometry.js';
-import { copyMeta } from './pdfwrite.js';
+import { INHERITED_PAGE_KEYS } from './page-subset.js';
 import { distinctStarts } from './range.js';
 
 // A crop must leave at least this much of a page, in points.
@@ -25,12 +25,30 @@ export function deletePages(doc, indices) {
 }
 
 /** Moves the page object itself (not a copy), so bookmarks, links and form fields that point
- *  at it keep pointing at it. */
+ *  at it keep pointing at it. What it inherited from the page-tree node it leaves (size, rotation,
+ *  fonts) is set on the page first, and nothing of the node it joins is taken on. */
 export function movePage(doc, from, to) {
   const page = doc.getPage(from);
+  pinInherited(page);
   doc.removePage(from);
   doc.insertPage(to, page);
 }
+
+/** Sets the attributes a page takes from the page-tree nodes above it on the page itself. A
+ *  page without a rotation anywhere gets 0, so that a node it is moved under cannot turn it. */
+export function pinInherited(page) {
+  for (const key of INHERITED_PAGE_KEYS) {
+    if (page.node.has(key)) continue;
+    const value = page.node.getInheritableAttribute(key);
+    if (value !== undefined) page.node.set(key, value);
+    else if (key === ROTATE) page.node.set(key, PDFNumber.of(0));
+    else if (key === CROP_BOX && page.node.has(MEDIA_BOX)) page.node.set(key, page.node.get(MEDIA_BOX));
+  }
+}
+
+const ROTATE = PDFName.of('Rotate');
+const CROP_BOX = PDFName.of('CropBox');
+const MEDIA_BOX = PDFName.of('MediaBox');
 
 /** An empty page of the displayed size of page `like`, unrotated, at index `at`. */
 export function insertBlankPage(doc, at, like) {
@@ -63,16 +81,6 @@ export function cropPages(doc, indices, margins) {
 
 export function uncropPages(doc, indices) {
   for (const i of indices) doc.getPage(i).node.delete(PDFName.of('CropBox'));
-}
-
-/** A new document holding copies of the pages of `src`, with its title, author, subject and
- *  decoration settings. */
-export async function pagesAsDocument(src, indices) {
-  const out = await PDFDocument.create();
-  const pages = await out.copyPages(src, indices);
-  for (const page of pages) out.addPage(page);
-  copyMeta(src, out);
-  return out;
 }
 
 /** Millimetres shown in the crop dialog: rounded to 0.1, never negative. */

@@ -1,8 +1,9 @@
 // Page ranges as people type them ("1-3, 7, 10-12"), the parts of a split and the names of the
 // files a split writes. Pure functions: the dialogs in pageops.js call them.
 
-// A piece "a-b" or "a"; anything else in a range text is ignored without a message.
-export const RANGE_PIECE = /^(\d+)\s*-\s*(\d+)$/;
+// A piece "a-b" or "a"; anything else in a range text is ignored without a message. Typed text
+// often carries an en or em dash for the hyphen ("1–3"): all three mark a range.
+export const RANGE_PIECE = /^(\d+)\s*[-\u2013\u2014]\s*(\d+)$/;
 export const PAGE_PIECE = /^\d+$/;
 // File-name pieces are cut to this many characters.
 export const SAFE_NAME_MAX = 48;
@@ -97,9 +98,10 @@ export function partLabel(part) {
 
 /** The names of the split's files: stem-01-p1-3.pdf, stem-02-Intro.pdf, …; the number is
  *  padded to the digits of the part count (at least two). A slash or backslash in the stem
- *  (a Linux file name may hold a backslash) would make a folder path inside the archive. */
+ *  (a Linux file name may hold a backslash) would make a folder path inside the archive, and a
+ *  control character (a file name may hold a line break) a broken entry name: each becomes "_". */
 export function splitFileNames(stem, parts) {
-  stem = String(stem).replace(/[\\/]/g, '_');
+  stem = String(stem).replace(/[\\/\u0000-\u001f\u007f]/g, '_');
   const width = Math.max(2, String(parts.length).length);
   return parts.map((part, k) => {
     const label = partLabel(part);
