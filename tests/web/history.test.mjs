@@ -165,3 +165,32 @@ test('while an HWP document is open a late reload changes nothing', async () => 
   assert.equal(run('state.numPages'), 3);
   assert.equal(run('state.name'), 'a.hwp');
 });
+
+test('undo steps stay within the memory budget: the oldest go first, and the user is told once', async () => {
+  const { run, toasts } = await loaded(2);
+  // Earlier versions of the document stand in as objects of their size: 600 MB each.
+  const version = (mb) => `({ length: ${mb} * 1024 * 1024 })`;
+  run(`v1 = ${version(600)}; v2 = ${version(600)}; v3 = ${version(300)}`);
+  const steps = () => run('state.history.map((h) => h.b === state.bytes ? "current" : h.b === v1 ? "v1" : h.b === v2 ? "v2" : h.b === v3 ? "v3" : "?").join(" ")');
+  const cases = [
+    // [history before, history after, told]
+    ['[v1, v1, v1, state.bytes]', 'v1 v1 v1 current', false], // one version held by three steps counts once
+    ['[v1, v2, state.bytes]', 'v2 current', true], // 1.2 GB of earlier versions: the oldest goes
+    ['[v1, v2, v3, state.bytes]', 'v2 v3 current', false], // 900 MB left; told only once per document
+  ];
+  for (const [before, after, told] of cases) {
+    toasts.length = 0;
+    run(`state.history = ${before}.map((b) => ({ b, a: '{}', f: '{}' })); keepHistoryInBudget()`);
+    assert.equal(steps(), after, before);
+    const notice = toasts.filter(([m]) => m.startsWith('Older changes can no longer be undone'));
+    assert.equal(notice.length, told ? 1 : 0, before);
+  }
+  // Comment-only steps share the document's bytes and cost nothing.
+  run('state.history = Array.from({ length: 30 }, () => ({ b: state.bytes, a: "{}", f: "{}" })); keepHistoryInBudget()');
+  assert.equal(run('state.history.length'), 30);
+  // A newly opened document is told again.
+  run('resetDocumentState(null)');
+  toasts.length = 0;
+  run(`state.history = [v1, v2, state.bytes].map((b) => ({ b, a: '{}', f: '{}' })); keepHistoryInBudget()`);
+  assert.equal(toasts.filter(([m]) => m.startsWith('Older changes')).length, 1);
+});

@@ -1,6 +1,7 @@
-// Undo history: up to HISTORY_LIMIT full snapshots of bytes, comments and form values.
-// Comments and form values are kept as JSON text so later changes to the live objects cannot
-// alter a snapshot; bytes are shared, never copied (see state.js).
+// Undo history: up to HISTORY_LIMIT full snapshots of bytes, comments and form values, within a
+// memory budget. Comments and form values are kept as JSON text so later changes to the live
+// objects cannot alter a snapshot; bytes are shared, never copied (see state.js), so only the
+// versions of the document other than the current one cost memory.
 import { logCaught } from '../log.js';
 import { $, toast } from '../ui/index.js';
 import { queueOperation } from './queue.js';
@@ -8,6 +9,11 @@ import { loadBytes } from './reload.js';
 import { state } from './state.js';
 
 export const HISTORY_LIMIT = 30;
+// The undo steps may hold this many bytes of earlier versions of the document; past it the oldest
+// steps are let go (ten rotations of a 200 MB file would otherwise hold two gigabytes).
+export const HISTORY_BYTES = 1024 * 1024 * 1024;
+// The notice that older steps went stays up longer than a plain toast.
+const HISTORY_NOTICE_MS = 6000;
 
 export function snapshot() {
   return { b: state.bytes, a: JSON.stringify(state.annos), f: JSON.stringify(state.form) };
@@ -23,7 +29,33 @@ export function pushHistory() {
   state.edits += 1;
   state.history.push(snapshot());
   if (state.history.length > HISTORY_LIMIT) state.history.shift();
+  keepHistoryInBudget();
   setUndoEnabled();
+}
+
+/** Bytes held by the undo steps beyond the current document (each earlier version once). */
+export function historyBytes() {
+  const counted = new Set([state.bytes]);
+  let total = 0;
+  for (const entry of state.history) {
+    if (!entry.b || counted.has(entry.b)) continue;
+    counted.add(entry.b);
+    total += entry.b.length;
+  }
+  return total;
+}
+
+/** Lets the oldest undo steps go while the others hold more than HISTORY_BYTES (the newest step
+ *  always stays); the user is told the first time in a document. */
+export function keepHistoryInBudget() {
+  let dropped = false;
+  while (state.history.length > 1 && historyBytes() > HISTORY_BYTES) {
+    state.history.shift();
+    dropped = true;
+  }
+  if (!dropped || state.historyTrimmed) return;
+  state.historyTrimmed = true;
+  toast('Older changes can no longer be undone: keeping them would take too much memory.', false, HISTORY_NOTICE_MS);
 }
 
 /** Takes back the last `pushHistory` when its change did not happen after all. */

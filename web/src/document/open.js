@@ -159,6 +159,7 @@ export function resetDocumentState(info) {
   state.crypt = info && info.sec ? { sec: info.sec, key: info.key, owner: info.owner } : null;
   state.perms = (info && info.perms) || null;
   state.dir = '';
+  state.historyTrimmed = false;
   setUndoEnabled();
 }
 

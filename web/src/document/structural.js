@@ -7,7 +7,7 @@ import { PDFDocument } from 'pdf-lib';
 import { noteLabels, relabel } from '../pdf/page-labels.js';
 import { services } from '../services.js';
 import { toast } from '../ui/index.js';
-import { dropHistory, pushHistory } from './history.js';
+import { dropHistory, keepHistoryInBudget, pushHistory } from './history.js';
 import { queueOperation } from './queue.js';
 import { loadBytes } from './reload.js';
 import { hasAnnos, state } from './state.js';
@@ -90,6 +90,7 @@ export async function structuralNow(transform, note, perm = 'assemble') {
     return false;
   }
   if (note) toast(note);
+  keepHistoryInBudget(); // the version before the change is now an earlier one
   return true;
 }
 
