@@ -88,11 +88,13 @@ test('save_file writes the chosen file in place of the old one, keeps its permis
     const [asked] = s.asked();
     assert.deepEqual([asked.kind, asked.name, asked.folder], ['save', 'report.pdf', dir]);
 
-    // A folder that does not exist: the dialog opens in its own default folder.
+    // A folder that does not exist: the dialog opens in the user's documents folder (never in the
+    // folder the program happened to be started from).
     s.answer({ save: null });
     const cancelled = await invoke(s.t, 'save_file', { text: 'x' }, { 'x-filename': 'a%2Fb.pdf', 'x-dir': encodeURIComponent(path.join(dir, 'gone')) });
     assert.deepEqual([cancelled.status, cancelled.body], [200, { canceled: true }]);
-    assert.deepEqual([s.asked()[1].name, s.asked()[1].folder], ['a_b.pdf', '']);
+    assert.equal(s.asked()[1].name, 'a_b.pdf');
+    assert.ok(s.asked()[1].folder && fs.statSync(s.asked()[1].folder).isDirectory(), s.asked()[1].folder);
 
     s.answer({ save: path.join(dir, 'missing', 'x.pdf') });
     const failed = await invoke(s.t, 'save_file', { text: 'x' });
