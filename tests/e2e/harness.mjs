@@ -40,7 +40,8 @@ async function startOwnDisplay() {
     xvfb.kill();
   });
   process.env.DISPLAY = display;
-  const end = Date.now() + 10000;
+  // A generous ceiling: on a loaded machine openbox can take many seconds to come up.
+  const end = Date.now() + 60000;
   while (Date.now() < end) {
     try {
       execFileSync('wmctrl', ['-m'], { stdio: 'ignore' });
