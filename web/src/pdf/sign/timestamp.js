@@ -1,0 +1,133 @@
+// Trusted time stamps (RFC 3161): the request sent for a new signature, the checks on the token
+// that comes back, and reading a token already inside a signature.
+import forge from 'node-forge';
+import { binToBytes, digest, sameBytes } from './bytes.js';
+import {
+  OID, algorithm, asn1, attributeValues, checkSigner, context, der, digestAlgorithmOf, firstSignerInfo, integer,
+  octets, parseDer, readSignedData, seq, set, stringValue, timeOf,
+} from './cms.js';
+
+/** The unsigned attribute that carries a signature's time-stamp token. */
+export const TIMESTAMP_TOKEN_OID = '1.2.840.113549.1.9.16.2.14';
+const TST_INFO_OID = '1.2.840.113549.1.9.16.1.4';
+/** The extended key usage a time-stamp authority's certificate must carry. */
+const TIME_STAMPING_OID = '1.3.6.1.5.5.7.3.8';
+const REPLY_TYPE = 'application/timestamp-reply';
+
+/** Eight random bytes as a positive INTEGER's content (a zero in front of a high first bit). */
+export function newNonce() {
+  const bytes = globalThis.crypto.getRandomValues(new Uint8Array(8));
+  const bin = forge.util.binary.raw.encode(bytes);
+  return bytes[0] & 0x80 ? '\0' + bin : bin;
+}
+
+/** A TimeStampReq for a SHA-256 imprint: version 1, the imprint, the nonce, certReq TRUE. */
+export function timeStampRequest(imprint, nonce) {
+  return der(seq([
+    integer(String.fromCharCode(1)),
+    seq([algorithm(OID.sha256), octets(forge.util.binary.raw.encode(imprint))]),
+    integer(nonce),
+    asn1.create(asn1.Class.UNIVERSAL, asn1.Type.BOOLEAN, false, String.fromCharCode(0xff)),
+  ]));
+}
+
+/** The fields of a TSTInfo that matter here. */
+function readTstInfo(bin) {
+  const f = parseDer(bin).value;
+  const imprint = f[2].value;
+  let nonce = null;
+  for (let i = 5; i < f.length; i++) {
+    if (f[i].tagClass === asn1.Class.UNIVERSAL && f[i].type === asn1.Type.INTEGER) nonce = f[i].value;
+  }
+  return {
+    imprintAlgorithm: digestAlgorithmOf(imprint[0]),
+    imprint: binToBytes(stringValue(imprint[1])),
+    genTime: timeOf(f[4]),
+    nonce,
+  };
+}
+
+/** A nonce as a number text, so that leading zero bytes don't matter. */
+const nonceValue = (bin) => (bin == null ? null : forge.util.bytesToHex(bin).replace(/^0+(?=.)/, ''));
+
+/**
+ * Reads and checks a time-stamp token (a SignedData ContentInfo node) against the signature value
+ * it stamps: {genTime, imprintOk, verified, nonce}. `verified` means the token's own signature
+ * holds and its signer's certificate is a time-stamping authority's.
+ */
+export async function readTimestampToken(token, signatureValue) {
+  const sd = readSignedData(token);
+  if (sd.eContentType !== TST_INFO_OID || sd.eContent == null) throw new Error('not a time-stamp token');
+  const info = readTstInfo(sd.eContent);
+  const imprintOk = !!info.imprintAlgorithm && sameBytes(info.imprint, await digest(info.imprintAlgorithm, signatureValue));
+  let verified = false;
+  try {
+    const check = await checkSigner(sd, binToBytes(sd.eContent));
+    verified = check.digestOk && check.sigOk && check.cert.usages.includes(TIME_STAMPING_OID);
+  } catch {
+    verified = false;
+  }
+  return { genTime: info.genTime, imprintOk, verified, nonce: info.nonce };
+}
+
+/** The time-stamp token of a signer info's unsigned attributes, if any. */
+export function tokenOf(unsignedAttrs) {
+  const values = attributeValues(unsignedAttrs, TIMESTAMP_TOKEN_OID);
+  return values ? values[0] : null;
+}
+
+async function post(tsa, body) {
+  let reply;
+  try {
+    reply = await (tsa.fetch || globalThis.fetch)(tsa.url, {
+      method: 'POST', headers: { 'Content-Type': 'application/timestamp-query' }, body,
+    });
+  } catch {
+    throw new Error('Timestamp server unreachable.');
+  }
+  // The local relay answers 502 or 504 when it could not reach the authority.
+  if (reply.status === 502 || reply.status === 504) throw new Error('Timestamp server unreachable.');
+  if (!reply.ok) throw new Error('Timestamp server error (HTTP ' + reply.status + ').');
+  const type = (reply.headers.get('content-type') || '').split(';')[0].trim().toLowerCase();
+  if (type !== REPLY_TYPE) throw new Error('Timestamp server unreachable.');
+  return new Uint8Array(await reply.arrayBuffer());
+}
+
+/**
+ * Adds an RFC 3161 time stamp to the first signer info of `cms` (a SignedData ContentInfo node)
+ * in place, as the unsigned attribute signatureTimeStampToken. Only the SHA-256 of the signature
+ * value leaves the page. `tsa` is {url, fetch?}; its `genTime` receives the authority's time.
+ */
+export async function addTimestamp(cms, tsa) {
+  const signerInfo = firstSignerInfo(cms);
+  const signatureNode = signerInfo.value.find((n, i) => i > 2 && n.type === asn1.Type.OCTETSTRING && n.tagClass === asn1.Class.UNIVERSAL);
+  const signatureValue = binToBytes(stringValue(signatureNode));
+  const imprint = await digest('SHA-256', signatureValue);
+  const nonce = newNonce();
+  const reply = await post(tsa, binToBytes(timeStampRequest(imprint, nonce)));
+  let resp;
+  try {
+    resp = parseDer(reply).value;
+  } catch {
+    throw new Error('Timestamp reply could not be read.');
+  }
+  const status = resp && resp[0] && resp[0].value && resp[0].value[0] ? asn1.derToInteger(resp[0].value[0].value) : -1;
+  const token = resp[1];
+  if (status < 0 || status > 1 || !token) throw new Error('Timestamp refused by server (status ' + status + ').');
+  let read;
+  try {
+    read = await readTimestampToken(token, signatureValue);
+  } catch {
+    throw new Error('Timestamp reply could not be read.');
+  }
+  if (!read.imprintOk) throw new Error('Timestamp does not match the signature.');
+  if (read.nonce == null || nonceValue(read.nonce) !== nonceValue(nonce)) throw new Error('Timestamp reply does not answer this request.');
+  if (!read.verified) throw new Error("Timestamp token's signature could not be verified.");
+  tsa.genTime = read.genTime;
+  const attribute = seq([asn1.create(asn1.Class.UNIVERSAL, asn1.Type.OID, false, asn1.oidToDer(TIMESTAMP_TOKEN_OID).getBytes()), set([token])]);
+  const unsigned = signerInfo.value.find((n) => n.tagClass === asn1.Class.CONTEXT_SPECIFIC && n.type === 1);
+  if (unsigned) unsigned.value.push(attribute);
+  else signerInfo.value.push(context(1, true, [attribute]));
+  return cms;
+}
+
