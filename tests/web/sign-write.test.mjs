@@ -1,0 +1,173 @@
+// Our signatures, judged by other tools: pdfsig, `openssl cms -verify` on the signed ranges,
+// pdfinfo (the Title survives) and `qpdf --check`.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { PDFDocument, PDFName, degrees } from 'pdf-lib';
+import { loadP12 } from '../../web/src/pdf/sign/p12.js';
+import {
+  addSignaturePlaceholder, objectOffset, signPlaceholder, slotBytes,
+} from '../../web/src/pdf/sign/placeholder.js';
+import { multiSign, prepareFields } from '../../web/src/pdf/sign/incremental.js';
+import { verifySignatures } from '../../web/src/pdf/sign/verify.js';
+import { freeSignatureNames } from '../../web/src/pdf/sign/fields.js';
+import {
+  fixture, fixtures, hasTool, P12_PASSWORD, pdfsigVerdicts, runTool, signatureParts, tempDir,
+} from './sign-support.mjs';
+
+const dir = tempDir();
+const signer = loadP12(fixture('signer.p12'), P12_PASSWORD);
+const base = () => new Uint8Array(fixture('base.pdf'));
+const tools = { pdfsig: hasTool('pdfsig'), openssl: hasTool('openssl'), qpdf: hasTool('qpdf'), pdfinfo: hasTool('pdfinfo') };
+let fileNumber = 0;
+
+function save(bytes) {
+  const file = path.join(dir, `signed-${++fileNumber}.pdf`);
+  fs.writeFileSync(file, bytes);
+  return file;
+}
+
+/** The invisible path as the dialog runs it. */
+async function signInvisibly(bytes, opts = {}, tsa = undefined) {
+  const placed = await addSignaturePlaceholder(bytes, { ...opts, slot: slotBytes(!!tsa) });
+  return signPlaceholder(placed.bytes, signer, tsa, objectOffset(placed.bytes, placed.sigRef));
+}
+
+/** What every signed file must satisfy outside: each signature valid in pdfsig and in openssl
+ *  over its own ranges, only the last covering the whole file; the Title kept; qpdf content. */
+function assertValidOutside(file, count) {
+  const bytes = fs.readFileSync(file);
+  if (tools.pdfsig) {
+    const verdicts = pdfsigVerdicts(file);
+    assert.equal(verdicts.length, count);
+    verdicts.forEach((v, k) => {
+      assert.ok(v.valid, `pdfsig: signature ${k + 1} valid`);
+      assert.equal(v.whole, k === count - 1, `pdfsig: only the last covers the whole file (${k + 1})`);
+    });
+  }
+  if (tools.openssl) {
+    for (let k = 0; k < count; k++) {
+      const { der, data } = signatureParts(bytes, k);
+      fs.writeFileSync(path.join(dir, 'sig.der'), der);
+      fs.writeFileSync(path.join(dir, 'data.bin'), data);
+      const r = runTool('openssl', ['cms', '-verify', '-binary', '-inform', 'DER', '-in', path.join(dir, 'sig.der'), '-content',
+        path.join(dir, 'data.bin'), '-CAfile', path.join(fixtures, 'ca.pem'), '-purpose', 'any', '-out', '/dev/null']);
+      assert.equal(r.status, 0, `openssl cms -verify, signature ${k + 1}: ${r.out}`);
+    }
+  }
+  if (tools.pdfinfo) assert.match(runTool('pdfinfo', [file]).out, /^Title:\s+Signing fixture$/m);
+  if (tools.qpdf) {
+    const r = runTool('qpdf', ['--check', file]);
+    assert.equal(r.status, 0, r.out);
+    assert.match(r.out, /No syntax or stream encoding errors/);
+  }
+}
+
+test('PKCS#12 files: current and legacy encryption, several certificates, and what is refused', () => {
+  const rows = [
+    ['signer.p12', P12_PASSWORD, { cert: 'Test Signer', chain: [] }],
+    ['signer-legacy.p12', P12_PASSWORD, { cert: 'Test Signer', chain: [] }],
+    ['chain.p12', P12_PASSWORD, { cert: 'Test Signer', chain: ['Tarvo Test CA'] }],
+    ['signer.p12', 'wrong', /mac could not|invalid password|integrity/i],
+    ['signer-legacy.p12', '', /mac could not|invalid password|integrity/i],
+    ['certs-only.p12', P12_PASSWORD, /^No private key in the certificate file\.$/],
+    ['key-only.p12', P12_PASSWORD, /^No certificate in the file\.$/],
+    ['ec-signer.p12', P12_PASSWORD, /^Only RSA keys can sign here/],
+  ];
+  for (const [file, pass, want] of rows) {
+    if (want instanceof RegExp) {
+      assert.throws(() => loadP12(fixture(file), pass), { message: want }, `${file} / ${pass}`);
+      continue;
+    }
+    const s = loadP12(fixture(file), pass);
+    assert.equal(s.certificate.subject.getField('CN').value, want.cert, file);
+    assert.deepEqual(s.chain.map((c) => c.subject.getField('CN').value), want.chain, file);
+  }
+});
+
+test('invisible signature: valid outside, Korean reason kept, only the slot left out', async () => {
+  const reason = '이 문서를 승인합니다';
+  const signed = await signInvisibly(base(), { reason, location: '서울', name: '김서명' });
+  const file = save(signed);
+  assertValidOutside(file, 1);
+  const [r] = await verifySignatures(signed);
+  assert.equal(r.ok, true);
+  assert.equal(r.name, 'Signature1');
+  assert.deepEqual([r.reason, r.location, r.claimedName], [reason, '서울', '김서명']);
+  assert.equal(r.digest, 'SHA256');
+  assert.ok(r.signingTime instanceof Date);
+  const { range } = signatureParts(signed);
+  const text = Buffer.from(signed).toString('latin1');
+  assert.equal(text[range[1]], '<');
+  assert.equal(text[range[2] - 1], '>');
+  assert.equal(range[2] - range[1] - 2, 2 * 16384, 'the slot holds 16384 bytes');
+  assert.equal(range[2] + range[3], signed.length);
+});
+
+test('invisible signature on a document that already has a field named Signature1 takes the next name', async () => {
+  const once = await signInvisibly(base());
+  const twice = await signInvisibly(once);
+  const results = await verifySignatures(twice);
+  assert.deepEqual(results.map((r) => r.name), ['Signature1', 'Signature2']);
+  // The full save rewrote the file: the first signature no longer matches, the new one does.
+  assert.deepEqual(results.map((r) => r.ok), [false, true]);
+});
+
+test('an older unfilled placeholder is left alone: only the update being written is signed', async () => {
+  const stale = (await addSignaturePlaceholder(base())).bytes;
+  const signed = await signInvisibly(stale);
+  const text = Buffer.from(signed).toString('latin1');
+  assert.equal((text.match(/9999999999 9999999999 9999999999/g) || []).length, 1, 'the old placeholder is still unfilled');
+  const results = await verifySignatures(signed);
+  assert.equal(results.length, 2);
+  assert.equal(results[1].ok, true);
+  assert.match(results[0].problems[0], /byte range is not valid/);
+
+  const visible = await multiSign(stale, [{ pageIndex: 0, x: 40, y: 40, w: 120, h: 40, name: 'Signature2', reason: 'r' }], signer);
+  const vtext = Buffer.from(visible).toString('latin1');
+  assert.equal((vtext.match(/9999999999 9999999999 9999999999/g) || []).length, 1);
+  const vres = await verifySignatures(visible);
+  assert.deepEqual(vres.map((r) => r.ok), [false, true]);
+});
+
+test('visible signatures: one update each, the Title and ID kept, Name and Location written', async () => {
+  const doc = await PDFDocument.load(base());
+  doc.getPage(1).setRotation(degrees(90));
+  const rotated = await doc.save({ useObjectStreams: false });
+  const marks = [
+    { pageIndex: 0, x: 40, y: 60, w: 150, h: 50, name: 'Signature1', reason: 'Approved', location: 'Seoul', signerName: 'Kim' },
+    { pageIndex: 1, x: 30, y: 20, w: 100, h: 40, name: 'Signature2', reason: '승인', location: '부산', signerName: '이' },
+  ];
+  const signed = await multiSign(rotated, marks, signer);
+  const file = save(signed);
+  assertValidOutside(file, 2);
+  const results = await verifySignatures(signed);
+  assert.deepEqual(results.map((r) => [r.name, r.ok, r.coversAll]), [['Signature1', true, false], ['Signature2', true, true]]);
+  assert.deepEqual(results.map((r) => [r.reason, r.location, r.claimedName]), [['Approved', 'Seoul', 'Kim'], ['승인', '부산', '이']]);
+  // Every update's trailer repeats the first one's Info and ID.
+  const text = Buffer.from(signed).toString('latin1');
+  const trailers = [...text.matchAll(/trailer\s*<<([\s\S]*?)>>\s*startxref/g)].map((m) => m[1]);
+  assert.equal(trailers.length, 3);
+  const info = /\/Info (\d+ \d+ R)/.exec(trailers[0])[1];
+  const id = /\/ID\s*(\[[^\]]*\])/.exec(trailers[0])[1];
+  for (const t of trailers.slice(1)) {
+    assert.equal(/\/Info (\d+ \d+ R)/.exec(t)[1], info);
+    assert.equal(/\/ID\s*(\[[^\]]*\])/.exec(t)[1].replace(/\s+/g, ' '), id.replace(/\s+/g, ' '));
+    assert.match(t, /\/Prev \d+/);
+  }
+  // The widget on the page turned by 90° covers the displayed box mapped into PDF space.
+  const after = await PDFDocument.load(signed);
+  const widget = after.getPage(1).node.Annots().lookup(0);
+  assert.deepEqual(widget.lookup(PDFName.of('Rect')).asArray().map((n) => n.asNumber()), [20, 30, 60, 130]);
+});
+
+test('prepared fields: rectangles, names and the trailer values read back', async () => {
+  const prepared = await prepareFields(base(), [{ pageIndex: 0, x: 10.123, y: 20, w: 30, h: 40, name: 'Signature1', reason: 'r' }]);
+  assert.match(prepared.rootRef, /^\d+ \d+ R$/);
+  assert.ok(prepared.size > prepared.meta[0].widget);
+  assert.equal(Buffer.from(prepared.bytes).toString('latin1').slice(prepared.startxref, prepared.startxref + 4), 'xref');
+  assert.deepEqual(prepared.meta[0].rect, [10.12, 240, 40.12, 280]);
+  const doc = await PDFDocument.load(prepared.bytes);
+  assert.deepEqual(freeSignatureNames(doc, 2), ['Signature2', 'Signature3']);
+});
