@@ -93,6 +93,19 @@ async function post(tsa, body) {
   return new Uint8Array(await reply.arrayBuffer());
 }
 
+/** The PKIStatus (read as a whole integer) and the token of a TimeStampResp. */
+function readReply(reply) {
+  try {
+    const resp = parseDer(reply);
+    const statusInfo = resp.value[0];
+    const status = statusInfo.value[0];
+    if (resp.type !== asn1.Type.SEQUENCE || statusInfo.type !== asn1.Type.SEQUENCE || status.type !== asn1.Type.INTEGER) throw new Error();
+    return { status: asn1.derToInteger(status.value), token: resp.value[1] || null };
+  } catch {
+    throw new Error('Timestamp reply could not be read.');
+  }
+}
+
 /**
  * Adds an RFC 3161 time stamp to the first signer info of `cms` (a SignedData ContentInfo node)
  * in place, as the unsigned attribute signatureTimeStampToken. Only the SHA-256 of the signature
@@ -105,15 +118,8 @@ export async function addTimestamp(cms, tsa) {
   const imprint = await digest('SHA-256', signatureValue);
   const nonce = newNonce();
   const reply = await post(tsa, binToBytes(timeStampRequest(imprint, nonce)));
-  let resp;
-  try {
-    resp = parseDer(reply).value;
-  } catch {
-    throw new Error('Timestamp reply could not be read.');
-  }
-  const status = resp && resp[0] && resp[0].value && resp[0].value[0] ? asn1.derToInteger(resp[0].value[0].value) : -1;
-  const token = resp[1];
-  if (status < 0 || status > 1 || !token) throw new Error('Timestamp refused by server (status ' + status + ').');
+  const { status, token } = readReply(reply);
+  if ((status !== 0 && status !== 1) || !token) throw new Error('Timestamp refused by server (status ' + status + ').');
   let read;
   try {
     read = await readTimestampToken(token, signatureValue);
