@@ -14,6 +14,7 @@
 #include "shell/launch/second_launch.h"
 #include "shell/navigation/navigation_policy.h"
 #include "shell/setup.h"
+#include "shell/timestamps/time_stamp_service.h"
 #include "shell/windows/window_events.h"
 #include "shell/windows/windows.h"
 
@@ -57,6 +58,7 @@ int main(int argc, char** argv) {
   options.automation = has_flag(argc, argv, "--automation");
   options.icon_png.assign(icon.begin(), icon.end());
   options.assets = &assets;
+  options.relays = {shell::time_stamp_relay(port, shell::time_stamp_settings_file())};
   options.access = [](const std::string& command, const std::string& window, const std::string& webview,
                       const std::string& origin) { return policy.allows(command, window, webview, origin); };
   options.commands = [](fw::IpcCall&& call) { return shell_ptr && shell::dispatch_command(*shell_ptr, std::move(call)); };

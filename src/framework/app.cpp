@@ -139,7 +139,7 @@ int Application::run(int argc, char** argv) {
   if (!g_application_get_is_remote(G_APPLICATION(impl_->app))) {
     // Only the first instance serves the page. A port held by anyone else must stop us: whoever
     // serves that origin would receive the page's command rights.
-    impl_->server = std::make_unique<AssetServer>(*options_.assets);
+    impl_->server = std::make_unique<AssetServer>(*options_.assets, options_.relays);
     std::string bind_error = impl_->server->start(options_.port);
     if (!bind_error.empty()) {
       std::fprintf(stderr, "tarvo: cannot serve the page on localhost:%u: %s\n", options_.port, bind_error.c_str());

@@ -9,6 +9,7 @@
 
 #include "framework/assets.h"
 #include "framework/gtk_window_layer.h"
+#include "framework/http_relay.h"
 #include "framework/ipc.h"
 
 namespace fw {
@@ -20,6 +21,7 @@ struct AppOptions {
   bool automation = false;    // let WebKitWebDriver drive the program
   std::vector<std::uint8_t> icon_png;  // default window icon
   const AssetTable* assets = nullptr;
+  std::vector<RelayRoute> relays;  // paths of the asset server that forward POSTs elsewhere
   AccessCheck access;
   CommandHandler commands;
   // First launch, once the loop runs: the process's arguments and working directory.

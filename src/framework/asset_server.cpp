@@ -4,17 +4,19 @@
 
 #include <future>
 #include <thread>
+#include <utility>
 
 namespace fw {
 
 struct AssetServer::Impl {
   const AssetTable& table;
+  std::vector<RelayRoute> relays;
   GMainContext* context = nullptr;
   GMainLoop* loop = nullptr;
   SoupServer* server = nullptr;
   std::thread thread;
 
-  explicit Impl(const AssetTable& t) : table(t) {}
+  Impl(const AssetTable& t, std::vector<RelayRoute> r) : table(t), relays(std::move(r)) {}
 
   static void handle(SoupServer*, SoupServerMessage* msg, const char*, GHashTable*, gpointer data) {
     auto* self = static_cast<Impl*>(data);
@@ -40,6 +42,7 @@ struct AssetServer::Impl {
     g_main_context_push_thread_default(context);
     server = soup_server_new("server-header", "Tarvo", nullptr);
     soup_server_add_handler(server, nullptr, &Impl::handle, this, nullptr);
+    for (const auto& relay : relays) install_relay(server, relay);
     GError* error = nullptr;
     if (!soup_server_listen_local(server, port, static_cast<SoupServerListenOptions>(0), &error)) {
       bound.set_value(error ? error->message : "cannot listen");
@@ -53,7 +56,8 @@ struct AssetServer::Impl {
   }
 };
 
-AssetServer::AssetServer(const AssetTable& table) : impl_(std::make_unique<Impl>(table)) {
+AssetServer::AssetServer(const AssetTable& table, std::vector<RelayRoute> relays)
+    : impl_(std::make_unique<Impl>(table, std::move(relays))) {
   impl_->context = g_main_context_new();
   impl_->loop = g_main_loop_new(impl_->context, FALSE);
 }

@@ -3,14 +3,17 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/assets.h"
+#include "framework/http_relay.h"
 
 namespace fw {
 
 class AssetServer {
  public:
-  explicit AssetServer(const AssetTable& table);
+  // `relays` are paths answered by forwarding instead of from the table.
+  explicit AssetServer(const AssetTable& table, std::vector<RelayRoute> relays = {});
   ~AssetServer();
 
   // Binds localhost:port and starts serving on a thread of its own. Returns the failure text

@@ -1,0 +1,23 @@
+// The trusted time-stamp service that the page's signing dialog reaches through its own origin's
+// "/tsa": one address, set by the user in "tsa.json" in the application-data folder, never by the
+// page.
+#pragma once
+
+#include <string>
+
+#include "framework/http_relay.h"
+
+namespace shell {
+
+// The "url" of a settings file holding {"url": "https://…"}, when it is an http or https URL;
+// empty when the file is missing, unreadable or says anything else.
+std::string read_time_stamp_url(const std::string& settings_file);
+
+// The relay of "/tsa" for a page served on localhost:`port`; its target is empty (the relay
+// answers 404) while no service is set.
+fw::RelayRoute time_stamp_relay(unsigned port, const std::string& settings_file);
+
+// "tsa.json" in the application-data folder.
+std::string time_stamp_settings_file();
+
+}  // namespace shell
