@@ -62,23 +62,27 @@ void answer(std::unique_ptr<Forward> f, unsigned status, const char* type = null
   soup_server_message_unpause(f->msg.get());
 }
 
+// The authority could not be reached or stopped answering: a gateway's failure, which the page
+// tells apart from the authority's own answers.
+void answer_failure(std::unique_ptr<Forward> f, GError* error) {
+  bool timed_out = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT);
+  g_error_free(error);
+  answer(std::move(f), timed_out ? SOUP_STATUS_GATEWAY_TIMEOUT : SOUP_STATUS_BAD_GATEWAY);
+}
+
 void finish_reply(std::unique_ptr<Forward> f) {
   auto* headers = soup_message_get_response_headers(f->upstream.get());
-  std::string type = soup_message_headers_get_content_type(headers, nullptr) ? soup_message_headers_get_content_type(headers, nullptr) : "";
+  const char* type = soup_message_headers_get_content_type(headers, nullptr);
   unsigned status = soup_message_get_status(f->upstream.get());
   std::string body = std::move(f->reply);
-  answer(std::move(f), status, type.empty() ? "application/octet-stream" : type.c_str(), body);
+  answer(std::move(f), status, type ? type : "application/octet-stream", body);
 }
 
 void on_read(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<Forward> f(static_cast<Forward*>(data));
   GError* error = nullptr;
   GBytes* chunk = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
-  if (!chunk) {
-    bool timed_out = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT);
-    g_error_free(error);
-    return answer(std::move(f), timed_out ? SOUP_STATUS_GATEWAY_TIMEOUT : SOUP_STATUS_BAD_GATEWAY);
-  }
+  if (!chunk) return answer_failure(std::move(f), error);
   gsize size = 0;
   auto* bytes = static_cast<const char*>(g_bytes_get_data(chunk, &size));
   f->reply.append(bytes, size);
@@ -93,11 +97,7 @@ void on_sent(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<Forward> f(static_cast<Forward*>(data));
   GError* error = nullptr;
   GInputStream* stream = soup_session_send_finish(SOUP_SESSION(source), result, &error);
-  if (!stream) {
-    bool timed_out = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT);
-    g_error_free(error);
-    return answer(std::move(f), timed_out ? SOUP_STATUS_GATEWAY_TIMEOUT : SOUP_STATUS_BAD_GATEWAY);
-  }
+  if (!stream) return answer_failure(std::move(f), error);
   f->stream = GObjectPtr<GInputStream>(stream);
   auto* headers = soup_message_get_response_headers(f->upstream.get());
   if (soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH &&
