@@ -171,3 +171,26 @@ test('prepared fields: rectangles, names and the trailer values read back', asyn
   const doc = await PDFDocument.load(prepared.bytes);
   assert.deepEqual(freeSignatureNames(doc, 2), ['Signature2', 'Signature3']);
 });
+
+test('a page object of generation 1 is referenced with its own generation in the signed widget', async () => {
+  const objects = [
+    '<< /Type /Catalog /Pages 2 0 R >>',
+    '<< /Type /Pages /Kids [3 1 R] /Count 1 >>',
+    '<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] >>',
+  ];
+  let text = '%PDF-1.4\n';
+  const offsets = objects.map((body, k) => {
+    const at = text.length;
+    text += `${k + 1} ${k === 2 ? 1 : 0} obj\n${body}\nendobj\n`;
+    return at;
+  });
+  const xref = text.length;
+  text += `xref\n0 4\n0000000000 65535 f \n${offsets.map((o, k) => `${String(o).padStart(10, '0')} ${k === 2 ? '00001' : '00000'} n \n`).join('')}`;
+  text += `trailer\n<< /Size 4 /Root 1 0 R >>\nstartxref\n${xref}\n%%EOF\n`;
+  const signed = await multiSign(new TextEncoder().encode(text), [{ pageIndex: 0, x: 10, y: 10, w: 50, h: 20, name: 'Signature1', reason: 'r' }], signer);
+  const widget = /obj\n<< \/Type \/Annot \/Subtype \/Widget[^\n]*/.exec(Buffer.from(signed).toString('latin1').split('%%EOF').at(-2));
+  assert.ok(widget && / \/P 3 1 R /.test(widget[0]), widget && widget[0]);
+  const [r] = await verifySignatures(signed);
+  assert.equal(r.ok, true);
+  if (tools.qpdf) assert.equal(runTool('qpdf', ['--check', save(signed)]).status, 0);
+});
