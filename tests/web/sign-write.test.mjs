@@ -4,7 +4,7 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { PDFDocument, PDFName, degrees } from 'pdf-lib';
+import { PDFDocument, PDFName, StandardFonts, degrees } from 'pdf-lib';
 import { loadP12 } from '../../web/src/pdf/sign/p12.js';
 import {
   addSignaturePlaceholder, objectOffset, signPlaceholder, slotBytes,
@@ -12,6 +12,7 @@ import {
 import { multiSign, prepareFields } from '../../web/src/pdf/sign/incremental.js';
 import { verifySignatures } from '../../web/src/pdf/sign/verify.js';
 import { freeSignatureNames } from '../../web/src/pdf/sign/fields.js';
+import { drawCaptions } from '../../web/src/pdf/sign/captions.js';
 import {
   fixture, fixtures, hasTool, P12_PASSWORD, pdfsigVerdicts, runTool, signatureParts, tempDir,
 } from './sign-support.mjs';
@@ -193,4 +194,28 @@ test('a page object of generation 1 is referenced with its own generation in the
   const [r] = await verifySignatures(signed);
   assert.equal(r.ok, true);
   if (tools.qpdf) assert.equal(runTool('qpdf', ['--check', save(signed)]).status, 0);
+});
+
+test('captions sit under each drawn signature and read upright on a turned page, inside the signed range', async (t) => {
+  if (!hasTool('pdftotext')) return t.skip('pdftotext is not installed');
+  const doc = await PDFDocument.load(base());
+  doc.getPage(1).setRotation(degrees(90));
+  const marks = [0, 1].map((pageIndex) => ({ pageIndex, x: 50, y: 100, w: 120, h: 40, name: `Signature${pageIndex + 1}`, reason: 'Approved' }));
+  const info = { name: 'Kim', reason: 'Approved', date: new Date(2024, 0, 2, 3, 4, 5) };
+  const captioned = await drawCaptions(await doc.save(), marks, info, (d) => d.embedFont(StandardFonts.Helvetica));
+  const signed = await multiSign(captioned, marks, signer);
+  const words = runTool('pdftotext', ['-bbox', save(signed), '-']).out.split('<page').slice(1).map((page) =>
+    [...page.matchAll(/<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</g)]
+      .map((m) => ({ x: Number(m[1]), y0: Number(m[2]), x1: Number(m[3]), y1: Number(m[4]), text: m[5] })));
+  for (const page of words) {
+    const line = (text) => page.find((w) => w.text === text);
+    assert.equal(page.filter((w) => ['Kim', 'Signed', '2024-01-02', '03:04:05', 'Reason:', 'Approved'].includes(w.text)).length, 6);
+    // Baselines at y + h + 12, 24, 36 in displayed points; written left to right (wider than tall).
+    for (const [text, baseline] of [['Kim', 152], ['Signed', 164], ['Reason:', 176]]) {
+      const w = line(text);
+      assert.ok(Math.abs(w.x - 50) < 0.5 && w.y1 > baseline - 3 && w.y1 < baseline + 3, `${text} at ${JSON.stringify(w)}`);
+      assert.ok(w.x1 - w.x > w.y1 - w.y0, `${text} reads upright`);
+    }
+  }
+  assert.deepEqual((await verifySignatures(signed)).map((r) => r.ok), [true, true]);
 });

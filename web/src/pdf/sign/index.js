@@ -5,6 +5,7 @@ export { addSignaturePlaceholder, signPlaceholder, slotBytes, sigTextEntries, ob
 export { prepareFields, incrementalSign, multiSign } from './incremental.js';
 export { addTimestamp } from './timestamp.js';
 export { freeSignatureNames } from './fields.js';
+export { drawCaptions, captionLines } from './captions.js';
 export {
   verifySignatures, findSigDicts, DIGEST_OIDS, sigResult, sigSummary, signaturesHold, latestCoversAll,
 } from './verify.js';
