@@ -13,6 +13,7 @@ import { multiSign, prepareFields } from '../../web/src/pdf/sign/incremental.js'
 import { verifySignatures } from '../../web/src/pdf/sign/verify.js';
 import { freeSignatureNames } from '../../web/src/pdf/sign/fields.js';
 import { drawCaptions } from '../../web/src/pdf/sign/captions.js';
+import { signBytes } from '../../web/src/pdf/sign/sign.js';
 import {
   fixture, fixtures, hasTool, P12_PASSWORD, pdfsigVerdicts, runTool, signatureParts, tempDir,
 } from './sign-support.mjs';
@@ -218,4 +219,21 @@ test('captions sit under each drawn signature and read upright on a turned page,
     }
   }
   assert.deepEqual((await verifySignatures(signed)).map((r) => r.ok), [true, true]);
+});
+
+test('a signing run: drawn signatures get free field names and the certificate name in their captions', async (t) => {
+  const helvetica = (d) => d.embedFont(StandardFonts.Helvetica);
+  const once = (await signBytes(base(), signer, { reason: 'first' })).bytes;
+  const marks = [0, 1].map((pageIndex) => ({ id: pageIndex + 7, pageIndex, x: 60, y: 60, w: 100, h: 30 }));
+  const run = await signBytes(once, signer, { marks, reason: ' Approved ', location: 'Seoul', caption: true, embedFont: helvetica });
+  assert.equal(run.level, 'B-B');
+  const results = await verifySignatures(run.bytes);
+  assert.deepEqual(results.map((r) => [r.name, r.reason, r.location]),
+    [['Signature1', 'first', ''], ['Signature2', ' Approved ', 'Seoul'], ['Signature3', ' Approved ', 'Seoul']]);
+  // The fields are made by a full save, which rewrites what the earlier signature covered: the
+  // dialog warns about exactly this before signing a signed document.
+  assert.deepEqual(results.map((r) => r.ok), [false, true, true]);
+  if (!hasTool('pdftotext')) return t.skip('pdftotext is not installed');
+  const text = runTool('pdftotext', [save(run.bytes), '-']).out;
+  assert.match(text, /Test Signer\s+Signed \d{4}-\d\d-\d\d \d\d:\d\d:\d\d\s+Reason: Approved/);
 });

@@ -4,6 +4,7 @@ import { PDFDocument, PDFName, PDFNumber, PDFString } from 'pdf-lib';
 import { pageMap } from '../geometry.js';
 import { pdfDate, writeAscii } from '../pdfwrite.js';
 import { findBytes, findLastBytes, latin1 } from './bytes.js';
+import { freeSignatureNames } from './fields.js';
 import { BYTE_RANGE_PLACEHOLDER, SLOT_BYTES, signPlaceholder, sigTextEntries } from './placeholder.js';
 
 // --- Reading a trailer ------------------------------------------------------------------------
@@ -114,15 +115,17 @@ function markRect(page, mark) {
 
 /**
  * The unsigned signature fields of the visible path, one per mark ({pageIndex, x, y, w, h, name,
- * reason, location, signerName} in displayed points), written by a full save without object
- * streams. Returns {bytes, meta, rootRef, size, startxref}; `meta` holds one field record per mark.
+ * reason, location, signerName} in displayed points; a mark without a name gets the next
+ * "SignatureN" the document doesn't use), written by a full save without object streams. Returns {bytes, meta, rootRef, size, startxref}; `meta` holds one field record per mark.
  */
 export async function prepareFields(bytes, marks) {
   const doc = await PDFDocument.load(bytes, { ignoreEncryption: true });
   const ctx = doc.context;
+  const freeNames = freeSignatureNames(doc, marks.length);
   const form = doc.catalog.getOrCreateAcroForm();
   form.dict.set(PDFName.of('SigFlags'), PDFNumber.of(3));
-  const meta = marks.map((mark) => {
+  const meta = marks.map((mark, i) => {
+    const name = mark.name || freeNames[i];
     const page = doc.getPage(mark.pageIndex);
     const rect = markRect(page, mark);
     // One space: the drawn signature is already page content, so the field paints nothing.
@@ -130,12 +133,12 @@ export async function prepareFields(bytes, marks) {
       Type: 'XObject', Subtype: 'Form', FormType: 1, BBox: [0, 0, round2(rect[2] - rect[0]), round2(rect[3] - rect[1])], Resources: {},
     }));
     const widget = ctx.obj({ Type: 'Annot', Subtype: 'Widget', FT: 'Sig', Rect: rect, AP: { N: ap }, F: 4, P: page.ref });
-    widget.set(PDFName.of('T'), PDFString.of(mark.name));
+    widget.set(PDFName.of('T'), PDFString.of(name));
     const widgetRef = ctx.register(widget);
     page.node.addAnnot(widgetRef);
     form.addField(widgetRef);
     return {
-      widget: widgetRef.objectNumber, ap: refText(ap), page: refText(page.ref), rect, name: mark.name,
+      widget: widgetRef.objectNumber, ap: refText(ap), page: refText(page.ref), rect, name,
       reason: mark.reason || '', location: mark.location || '', signerName: mark.signerName || '',
     };
   });

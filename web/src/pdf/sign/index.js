@@ -6,6 +6,7 @@ export { prepareFields, incrementalSign, multiSign } from './incremental.js';
 export { addTimestamp } from './timestamp.js';
 export { freeSignatureNames } from './fields.js';
 export { drawCaptions, captionLines } from './captions.js';
+export { signBytes } from './sign.js';
 export {
   verifySignatures, findSigDicts, DIGEST_OIDS, sigResult, sigSummary, signaturesHold, latestCoversAll,
 } from './verify.js';
