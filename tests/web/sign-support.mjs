@@ -106,7 +106,7 @@ function otherQuery(dir, imprintHex) {
   return fs.readFileSync(q);
 }
 
-const der = (node) => Buffer.from(forge.asn1.toDer(node).getBytes(), 'binary');
+const derBytes = (node) => Buffer.from(forge.asn1.toDer(node).getBytes(), 'binary');
 const parse = (buf) => forge.asn1.fromDer(buf.toString('binary'));
 
 /** The ways the authority can answer: the good one first, then faulty or hostile ones. */
@@ -118,7 +118,7 @@ const ANSWERS = {
   status256: (dir, query) => {
     const reply = parse(replyTo(dir, query));
     reply.value[0].value[0].value = String.fromCharCode(1, 0);
-    return der(reply);
+    return derBytes(reply);
   },
   // The token's own signature value changed.
   tamperedToken: (dir, query) => {
@@ -127,7 +127,7 @@ const ANSWERS = {
     const si = sd[sd.length - 1].value[0].value;
     const sig = si[si.length - 1];
     sig.value = sig.value.slice(0, -1) + String.fromCharCode(sig.value.charCodeAt(sig.value.length - 1) ^ 1);
-    return der(reply);
+    return derBytes(reply);
   },
   // A well-formed token signed by a certificate that is not a time-stamping authority's.
   notTimeStamper: (dir, query) => {
@@ -138,7 +138,7 @@ const ANSWERS = {
     const token = execFileSync('openssl', ['cms', '-sign', '-binary', '-nodetach', '-econtent_type', '1.2.840.113549.1.9.16.1.4',
       '-in', tstFile, '-signer', path.join(fixtures, 'not-tsa.pem'), '-inkey', path.join(fixtures, 'not-tsa.key'), '-outform', 'DER', '-nosmimecap']);
     reply.value[1] = parse(token);
-    return der(reply);
+    return derBytes(reply);
   },
 };
 

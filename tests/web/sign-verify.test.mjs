@@ -8,7 +8,7 @@ import {
 } from '../../web/src/pdf/sign/verify.js';
 import { loadP12 } from '../../web/src/pdf/sign/p12.js';
 import { addSignaturePlaceholder, objectOffset } from '../../web/src/pdf/sign/placeholder.js';
-import { der, signCms } from '../../web/src/pdf/sign/cms.js';
+import { derBytes, signCms } from '../../web/src/pdf/sign/cms.js';
 import { appendUpdate, changeOneByte } from '../fixtures/sign-variants.mjs';
 import { fixture, hasTool, P12_PASSWORD, pdfsigVerdicts, tempDir } from './sign-support.mjs';
 
@@ -95,7 +95,7 @@ test('verification: a correctly signed gap that hides more than the Contents is 
   buf.write(('/ByteRange [' + range.join(' ') + ']').padEnd(buf.indexOf(']', br) + 1 - br, ' '), br, 'latin1');
   const data = Buffer.concat([buf.subarray(0, range[1]), buf.subarray(range[2])]);
   const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', data));
-  const hex = Buffer.from(der(signCms(digest, signer)), 'binary').toString('hex');
+  const hex = Buffer.from(derBytes(signCms(digest, signer)), 'binary').toString('hex');
   buf.write(hex, lt + 1, 'latin1');
   const [r] = await verifySignatures(new Uint8Array(buf));
   assert.equal(r.ok, false);

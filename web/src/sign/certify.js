@@ -10,7 +10,7 @@ import { TSA_PATH, timestampAvailable } from './tsa.js';
 const WRONG_PASSPHRASE = /mac could not|invalid password|integrity/i;
 
 /** A time as YYYY-MM-DD HH:MM:SS in UTC. */
-export function utcStamp(date) {
+export function utcSigTime(date) {
   return date.toISOString().slice(0, 19).replace('T', ' ');
 }
 
@@ -76,7 +76,7 @@ function dialogHtml({ hasPictures, timestamp, alreadySigned }) {
 /** The toast of a finished signing. */
 function signedMessage(result) {
   return result.level === 'B-T'
-    ? 'Signed PDF saved · PAdES B-T, timestamp ' + utcStamp(result.genTime) + ' UTC'
+    ? 'Signed PDF saved · PAdES B-T, timestamp ' + utcSigTime(result.genTime) + ' UTC'
     : 'Signed PDF saved · PAdES B-B (no timestamp)';
 }
 

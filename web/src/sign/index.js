@@ -1,5 +1,5 @@
 // Digital signing and signature checks, the page's side: the signing dialog, the banner on open
 // and the Signatures panel.
 export { openCertify, certifyAndDownload, signatureMarks } from './certify.js';
-export { checkSignaturesOnOpen, openSigPanel, bannerState, cardLines } from './panel.js';
+export { checkSignaturesOnOpen, openSigPanel, sigBannerState, sigCardLines } from './panel.js';
 export { timestampAvailable } from './tsa.js';

@@ -18,7 +18,7 @@ function sigDate(date) {
 }
 
 /** The banner's style and text for a list of results. */
-export function bannerState(list, dirty) {
+export function sigBannerState(list, dirty) {
   const good = signaturesHold(list);
   return { good, text: (good ? '✔ ' : '⚠ ') + sigSummary(list) + TRUST_NOTE + (dirty ? ' (as opened)' : '') };
 }
@@ -38,7 +38,7 @@ export async function checkSignaturesOnOpen(bytes) {
   if (run !== checkRun) return;
   state.sigs = list;
   if (!banner || !list.length) return;
-  const { good, text } = bannerState(list, isDirty());
+  const { good, text } = sigBannerState(list, isDirty());
   banner.classList.toggle('good', good);
   banner.classList.toggle('bad', !good);
   banner.querySelector('.sbtext').textContent = text;
@@ -56,7 +56,7 @@ function el(tag, className, ...parts) {
 }
 
 /** The lines of one result's card, as plain data: [class, parts] (parts are text or {bold}). */
-export function cardLines(r) {
+export function sigCardLines(r) {
   const lines = [['sighead', [(r.ok ? '✔ Valid' : '⚠ Not valid') + ' — ' + r.name]]];
   lines.push(['', ['Signer: ' + (r.signer || r.claimedName || 'unknown') + (r.issuer ? ' · issued by ' + r.issuer : '')
     + (r.selfSigned ? ' (self-signed)' : '')]]);
@@ -78,7 +78,7 @@ export function cardLines(r) {
 
 function card(r) {
   const node = el('div', 'sigcard ' + (r.ok ? 'good' : 'bad'));
-  for (const [className, parts] of cardLines(r)) {
+  for (const [className, parts] of sigCardLines(r)) {
     node.append(el('div', className, ...parts.map((p) => (typeof p === 'string' ? p : el('b', '', p.bold)))));
   }
   return node;

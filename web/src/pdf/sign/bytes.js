@@ -9,7 +9,7 @@ export function asciiBytes(text) {
 }
 
 /** The bytes from..to as text, one character per byte. */
-export function latin1(bytes, from = 0, to = bytes.length) {
+export function latin1Text(bytes, from = 0, to = bytes.length) {
   let out = '';
   for (let i = Math.max(0, from); i < Math.min(to, bytes.length); i += 0x8000) {
     out += String.fromCharCode.apply(null, bytes.subarray(i, Math.min(to, i + 0x8000, bytes.length)));
@@ -18,7 +18,7 @@ export function latin1(bytes, from = 0, to = bytes.length) {
 }
 
 /** The offset of the first occurrence of the ASCII `needle` at or after `from`, else −1. */
-export function findBytes(bytes, needle, from = 0) {
+export function findAscii(bytes, needle, from = 0) {
   const first = needle.charCodeAt(0);
   for (let at = bytes.indexOf(first, from); at >= 0 && at + needle.length <= bytes.length; at = bytes.indexOf(first, at + 1)) {
     let k = 1;
@@ -29,7 +29,7 @@ export function findBytes(bytes, needle, from = 0) {
 }
 
 /** The offset of the last occurrence of the ASCII `needle` that starts before `before`, else −1. */
-export function findLastBytes(bytes, needle, before = bytes.length) {
+export function findLastAscii(bytes, needle, before = bytes.length) {
   const first = needle.charCodeAt(0);
   for (let at = bytes.lastIndexOf(first, before - 1); at >= 0; at = at > 0 ? bytes.lastIndexOf(first, at - 1) : -1) {
     let k = 1;
@@ -40,7 +40,7 @@ export function findLastBytes(bytes, needle, before = bytes.length) {
 }
 
 /** Bytes as upper-case hexadecimal. */
-export function toHex(bytes) {
+export function bytesToHex(bytes) {
   let out = '';
   for (const b of bytes) out += (b < 16 ? '0' : '') + b.toString(16);
   return out.toUpperCase();
@@ -54,7 +54,7 @@ export function binToBytes(bin) {
 }
 
 /** The bytes of the two signed ranges of a ByteRange, joined. */
-export function rangeBytes(bytes, [a, b, c, d]) {
+export function signedRangeBytes(bytes, [a, b, c, d]) {
   const out = new Uint8Array(b + d);
   out.set(bytes.subarray(a, a + b), 0);
   out.set(bytes.subarray(c, c + d), b);
@@ -63,7 +63,7 @@ export function rangeBytes(bytes, [a, b, c, d]) {
 
 /** The digest of `data` with a WebCrypto algorithm name ("SHA-256" …), as bytes. The platform's
  *  digest is used because signed files can be hundreds of megabytes. */
-export async function digest(algorithm, data) {
+export async function bytesDigest(algorithm, data) {
   return new Uint8Array(await globalThis.crypto.subtle.digest(algorithm, data));
 }
 

@@ -9,7 +9,7 @@ const CAPTION_LEADING = 12;
 const CAPTION_COLOR = rgb(0.25, 0.28, 0.35);
 
 /** A local date and time as YYYY-MM-DD HH:MM:SS. */
-export function localStamp(date) {
+export function captionTime(date) {
   const two = (n) => String(n).padStart(2, '0');
   return `${date.getFullYear()}-${two(date.getMonth() + 1)}-${two(date.getDate())} `
     + `${two(date.getHours())}:${two(date.getMinutes())}:${two(date.getSeconds())}`;
@@ -18,7 +18,7 @@ export function localStamp(date) {
 /** The caption lines of one signature: the name (when there is one), the signing time, and the
  *  reason (when there is one). */
 export function captionLines({ name, reason }, date) {
-  return [name, 'Signed ' + localStamp(date), reason ? 'Reason: ' + reason : ''].filter(Boolean);
+  return [name, 'Signed ' + captionTime(date), reason ? 'Reason: ' + reason : ''].filter(Boolean);
 }
 
 /**

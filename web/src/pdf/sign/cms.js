@@ -2,7 +2,7 @@
 // document digest, and reading and checking one, for the document's signatures and for the
 // time-stamp tokens inside them alike.
 import forge from 'node-forge';
-import { binToBytes, digest, sameBytes } from './bytes.js';
+import { binToBytes, bytesDigest, sameBytes } from './bytes.js';
 
 const asn1 = forge.asn1;
 const { Class, Type } = asn1;
@@ -22,7 +22,7 @@ const DIGEST_NAMES = {
   SHA512: { web: 'SHA-512', forge: 'sha512' },
 };
 
-const OID = {
+const SIGN_OIDS = {
   data: '1.2.840.113549.1.7.1',
   signedData: '1.2.840.113549.1.7.2',
   contentType: '1.2.840.113549.1.9.3',
@@ -50,26 +50,26 @@ export const KEY_TYPE_UNCHECKED = "the certificate's key type (e.g. ECDSA) can't
 // --- ASN.1 construction -------------------------------------------------------------------
 
 const node = (type, constructed, value) => asn1.create(Class.UNIVERSAL, type, constructed, value);
-const seq = (items) => node(Type.SEQUENCE, true, items);
-const set = (items) => node(Type.SET, true, items);
-const oid = (text) => node(Type.OID, false, asn1.oidToDer(text).getBytes());
-const octets = (bin) => node(Type.OCTETSTRING, false, bin);
-const integer = (bin) => node(Type.INTEGER, false, bin);
-const context = (n, constructed, value) => asn1.create(Class.CONTEXT_SPECIFIC, n, constructed, value);
-const der = (n) => asn1.toDer(n).getBytes();
+const derSeq = (items) => node(Type.SEQUENCE, true, items);
+const derSet = (items) => node(Type.SET, true, items);
+const derOid = (text) => node(Type.OID, false, asn1.oidToDer(text).getBytes());
+const derOctets = (bin) => node(Type.OCTETSTRING, false, bin);
+const derInteger = (bin) => node(Type.INTEGER, false, bin);
+const derContext = (n, constructed, value) => asn1.create(Class.CONTEXT_SPECIFIC, n, constructed, value);
+const derBytes = (n) => asn1.toDer(n).getBytes();
 
 /** An AlgorithmIdentifier with NULL parameters. */
-export const algorithm = (text) => seq([oid(text), node(Type.NULL, false, '')]);
+export const derAlgorithm = (text) => derSeq([derOid(text), node(Type.NULL, false, '')]);
 
-export { asn1, seq, set, oid, octets, integer, context, der };
+export { derSeq, derSet, derOid, derOctets, derInteger, derContext, derBytes };
 
 function attribute(type, value) {
-  return seq([oid(type), set([value])]);
+  return derSeq([derOid(type), derSet([value])]);
 }
 
 /** DER wants a SET OF sorted by the encodings; verifiers re-encode the attributes that way. */
 function sortedSet(items) {
-  return items.map((item) => ({ item, bytes: der(item) }))
+  return items.map((item) => ({ item, bytes: derBytes(item) }))
     .sort((a, b) => (a.bytes < b.bytes ? -1 : a.bytes > b.bytes ? 1 : 0)).map((x) => x.item);
 }
 
@@ -82,29 +82,29 @@ export function signCms(contentDigest, signer, signingTime = new Date()) {
   const certificates = [signer.certificate, ...signer.chain].map((c) => forge.pki.certificateToAsn1(c));
   const own = tbsFields(certificates[0]);
   const attrs = sortedSet([
-    attribute(OID.contentType, oid(OID.data)),
-    attribute(OID.signingTime, node(Type.UTCTIME, false, asn1.dateToUtcTime(signingTime))),
-    attribute(OID.messageDigest, octets(forge.util.binary.raw.encode(contentDigest))),
+    attribute(SIGN_OIDS.contentType, derOid(SIGN_OIDS.data)),
+    attribute(SIGN_OIDS.signingTime, node(Type.UTCTIME, false, asn1.dateToUtcTime(signingTime))),
+    attribute(SIGN_OIDS.messageDigest, derOctets(forge.util.binary.raw.encode(contentDigest))),
   ]);
   const md = forge.md.sha256.create();
-  md.update(der(set(attrs)));
+  md.update(derBytes(derSet(attrs)));
   const signature = signer.privateKey.sign(md, 'RSASSA-PKCS1-V1_5');
-  const signerInfo = seq([
-    integer(String.fromCharCode(1)),
-    seq([own.issuer, own.serial]),
-    algorithm(OID.sha256),
-    context(0, true, attrs),
-    algorithm(OID.rsaEncryption),
-    octets(signature),
+  const signerInfo = derSeq([
+    derInteger(String.fromCharCode(1)),
+    derSeq([own.issuer, own.serial]),
+    derAlgorithm(SIGN_OIDS.sha256),
+    derContext(0, true, attrs),
+    derAlgorithm(SIGN_OIDS.rsaEncryption),
+    derOctets(signature),
   ]);
-  const signedData = seq([
-    integer(String.fromCharCode(1)),
-    set([algorithm(OID.sha256)]),
-    seq([oid(OID.data)]),
-    context(0, true, certificates),
-    set([signerInfo]),
+  const signedData = derSeq([
+    derInteger(String.fromCharCode(1)),
+    derSet([derAlgorithm(SIGN_OIDS.sha256)]),
+    derSeq([derOid(SIGN_OIDS.data)]),
+    derContext(0, true, certificates),
+    derSet([signerInfo]),
   ]);
-  return seq([oid(OID.signedData), context(0, true, [signedData])]);
+  return derSeq([derOid(SIGN_OIDS.signedData), derContext(0, true, [signedData])]);
 }
 
 /** The first signer info of a SignedData's ContentInfo, as a node that can be changed in place. */
@@ -117,21 +117,21 @@ export function firstSignerInfo(contentInfo) {
 
 /** Parses DER bytes leniently: trailing bytes (a signature slot's zero padding) are allowed and
  *  bit strings stay raw, so that re-encoding gives back the bytes that were signed. */
-export function parseDer(bytes) {
+export function parseDerLenient(bytes) {
   const bin = typeof bytes === 'string' ? bytes : forge.util.binary.raw.encode(bytes);
   return asn1.fromDer(bin, { strict: false, parseAllBytes: false, decodeBitStrings: false });
 }
 
 const isContext = (n, tag) => n && n.tagClass === Class.CONTEXT_SPECIFIC && n.type === tag;
-const oidOf = (n) => asn1.derToOid(n.value);
+const asn1OidOf = (n) => asn1.derToOid(n.value);
 
 /** The bytes of a primitive or (BER) constructed string node, as a binary string. */
-export function stringValue(n) {
-  return Array.isArray(n.value) ? n.value.map(stringValue).join('') : n.value;
+export function asn1Bytes(n) {
+  return Array.isArray(n.value) ? n.value.map(asn1Bytes).join('') : n.value;
 }
 
 function decodeText(n) {
-  const raw = stringValue(n);
+  const raw = asn1Bytes(n);
   if (n.type === Type.UTF8) return forge.util.decodeUtf8(raw);
   if (n.type === Type.BMPSTRING) {
     let out = '';
@@ -145,7 +145,7 @@ function decodeText(n) {
 function nameAttribute(name, type) {
   for (const rdn of name.value || []) {
     for (const pair of rdn.value || []) {
-      if (pair.value && pair.value[0] && oidOf(pair.value[0]) === type) return decodeText(pair.value[1]);
+      if (pair.value && pair.value[0] && asn1OidOf(pair.value[0]) === type) return decodeText(pair.value[1]);
     }
   }
   return '';
@@ -153,10 +153,10 @@ function nameAttribute(name, type) {
 
 /** The common name, else the organisation, of a Name. */
 function displayName(name) {
-  return nameAttribute(name, OID.commonName) || nameAttribute(name, OID.organization);
+  return nameAttribute(name, SIGN_OIDS.commonName) || nameAttribute(name, SIGN_OIDS.organization);
 }
 
-function timeOf(n) {
+function asn1Time(n) {
   try {
     return n.type === Type.UTCTIME ? asn1.utcTimeToDate(n.value) : asn1.generalizedTimeToDate(n.value);
   } catch {
@@ -181,7 +181,7 @@ export function serialHex(bin) {
 
 function extensionValue(fields, type) {
   for (const ext of (fields.extensions && fields.extensions.value) || []) {
-    if (oidOf(ext.value[0]) === type) return parseDer(stringValue(ext.value[ext.value.length - 1]));
+    if (asn1OidOf(ext.value[0]) === type) return parseDerLenient(asn1Bytes(ext.value[ext.value.length - 1]));
   }
   return null;
 }
@@ -193,10 +193,10 @@ function extensionValue(fields, type) {
  */
 export function certInfo(certNode) {
   const f = tbsFields(certNode);
-  const spkiDer = der(f.spki);
-  const keyType = oidOf(f.spki.value[0].value[0]);
+  const spkiDer = derBytes(f.spki);
+  const keyType = asn1OidOf(f.spki.value[0].value[0]);
   let rsa = null;
-  if (keyType === OID.rsaEncryption) {
+  if (keyType === SIGN_OIDS.rsaEncryption) {
     try {
       rsa = forge.pki.publicKeyFromAsn1(asn1.fromDer(spkiDer));
     } catch {
@@ -204,21 +204,21 @@ export function certInfo(certNode) {
     }
   }
   const curveNode = f.spki.value[0].value[1];
-  const ski = extensionValue(f, OID.subjectKeyIdentifier);
-  const eku = extensionValue(f, OID.extKeyUsage);
+  const ski = extensionValue(f, SIGN_OIDS.subjectKeyIdentifier);
+  const eku = extensionValue(f, SIGN_OIDS.extKeyUsage);
   return {
     serial: serialHex(f.serial.value),
     subject: displayName(f.subject),
     issuer: displayName(f.issuer),
-    selfSigned: der(f.subject) === der(f.issuer),
-    validFrom: timeOf(f.validity.value[0]),
-    validTo: timeOf(f.validity.value[1]),
+    selfSigned: derBytes(f.subject) === derBytes(f.issuer),
+    validFrom: asn1Time(f.validity.value[0]),
+    validTo: asn1Time(f.validity.value[1]),
     keyType,
     rsa,
-    curve: keyType === OID.ecPublicKey && curveNode && curveNode.type === Type.OID ? EC_CURVES[oidOf(curveNode)] : undefined,
+    curve: keyType === SIGN_OIDS.ecPublicKey && curveNode && curveNode.type === Type.OID ? EC_CURVES[asn1OidOf(curveNode)] : undefined,
     spki: binToBytes(spkiDer),
-    ski: ski ? stringValue(ski) : null,
-    usages: eku ? eku.value.map(oidOf) : [],
+    ski: ski ? asn1Bytes(ski) : null,
+    usages: eku ? eku.value.map(asn1OidOf) : [],
   };
 }
 
@@ -227,7 +227,7 @@ export function certInfo(certNode) {
  * info of its last element, and the encapsulated content (binary string) when there is one.
  */
 export function readSignedData(contentInfo) {
-  if (!contentInfo.value || oidOf(contentInfo.value[0]) !== OID.signedData) throw new Error('not a CMS signature');
+  if (!contentInfo.value || asn1OidOf(contentInfo.value[0]) !== SIGN_OIDS.signedData) throw new Error('not a CMS signature');
   const sd = contentInfo.value[1].value[0].value;
   const encap = sd[2];
   const certSet = sd.find((n) => isContext(n, 0));
@@ -244,20 +244,20 @@ export function readSignedData(contentInfo) {
   k += signedAttrs ? 2 : 1;
   return {
     certificates,
-    eContentType: oidOf(encap.value[0]),
-    eContent: encap.value[1] ? stringValue(encap.value[1].value[0]) : null,
+    eContentType: asn1OidOf(encap.value[0]),
+    eContent: encap.value[1] ? asn1Bytes(encap.value[1].value[0]) : null,
     sid: si[1],
-    digestOid: oidOf(si[2].value[0]),
+    digestOid: asn1OidOf(si[2].value[0]),
     signedAttrs,
     sigAlg: si[k],
-    signature: stringValue(si[k + 1]),
+    signature: asn1Bytes(si[k + 1]),
     unsignedAttrs: isContext(si[k + 2], 1) ? si[k + 2] : null,
   };
 }
 
 /** The values of the first attribute of `type` in a signed or unsigned attribute list. */
 export function attributeValues(attrs, type) {
-  for (const a of (attrs && attrs.value) || []) if (oidOf(a.value[0]) === type) return a.value[1].value;
+  for (const a of (attrs && attrs.value) || []) if (asn1OidOf(a.value[0]) === type) return a.value[1].value;
   return null;
 }
 
@@ -265,7 +265,7 @@ export function attributeValues(attrs, type) {
  *  identifier; else the first certificate. */
 function signerCertificate(certificates, sid) {
   if (isContext(sid, 0)) {
-    const ski = stringValue(sid);
+    const ski = asn1Bytes(sid);
     return certificates.find((c) => c.ski === ski) || certificates[0];
   }
   const serial = sid.value && sid.value[1] ? serialHex(sid.value[1].value) : '';
@@ -284,8 +284,8 @@ function pssScheme(sigAlg, digestName) {
     mgfHash = 'SHA1';
     salt = 20;
     for (const p of params) {
-      if (isContext(p, 0)) hash = DIGEST_OIDS[oidOf(p.value[0].value[0])] || hash;
-      if (isContext(p, 1)) mgfHash = DIGEST_OIDS[oidOf(p.value[0].value[1].value[0])] || mgfHash;
+      if (isContext(p, 0)) hash = DIGEST_OIDS[asn1OidOf(p.value[0].value[0])] || hash;
+      if (isContext(p, 1)) mgfHash = DIGEST_OIDS[asn1OidOf(p.value[0].value[1].value[0])] || mgfHash;
       if (isContext(p, 2)) salt = asn1.derToInteger(p.value[0].value);
     }
   }
@@ -302,7 +302,7 @@ function pssScheme(sigAlg, digestName) {
 /** An ECDSA signature's DER SEQUENCE {r, s} as WebCrypto's fixed-size r ‖ s. */
 function ecdsaRaw(sigBin, curve) {
   const size = { 'P-256': 32, 'P-384': 48, 'P-521': 66 }[curve];
-  const [r, s] = parseDer(sigBin).value.map((n) => binToBytes(n.value).slice(-size));
+  const [r, s] = parseDerLenient(sigBin).value.map((n) => binToBytes(n.value).slice(-size));
   const out = new Uint8Array(2 * size);
   out.set(r, size - r.length);
   out.set(s, 2 * size - s.length);
@@ -315,16 +315,16 @@ async function verifyWithKey(cert, sigAlg, sig, digestName, data, dataDigest) {
   if (cert.rsa) {
     try {
       const bin = forge.util.binary.raw.encode(dataDigest);
-      if (oidOf(sigAlg.value[0]) !== OID.rsaPss) return cert.rsa.verify(bin, sig);
+      if (asn1OidOf(sigAlg.value[0]) !== SIGN_OIDS.rsaPss) return cert.rsa.verify(bin, sig);
       const { hash, scheme } = pssScheme(sigAlg, digestName);
-      const hashed = hash === digestName ? bin : forge.util.binary.raw.encode(await digest(DIGEST_NAMES[hash].web, data));
+      const hashed = hash === digestName ? bin : forge.util.binary.raw.encode(await bytesDigest(DIGEST_NAMES[hash].web, data));
       return cert.rsa.verify(hashed, sig, scheme);
     } catch {
       return false;
     }
   }
   if (cert.curve && globalThis.crypto && globalThis.crypto.subtle) {
-    const hash = ECDSA_DIGESTS[oidOf(sigAlg.value[0])] || digestName;
+    const hash = ECDSA_DIGESTS[asn1OidOf(sigAlg.value[0])] || digestName;
     try {
       const key = await globalThis.crypto.subtle.importKey('spki', cert.spki, { name: 'ECDSA', namedCurve: cert.curve }, false, ['verify']);
       return await globalThis.crypto.subtle.verify({ name: 'ECDSA', hash: DIGEST_NAMES[hash].web }, key, ecdsaRaw(sig, cert.curve), data);
@@ -343,7 +343,7 @@ async function verifyWithKey(cert, sigAlg, sig, digestName, data, dataDigest) {
 export async function checkSigner(sd, content) {
   const digestName = DIGEST_OIDS[sd.digestOid];
   if (!digestName) throw new Error('unsupported digest ' + sd.digestOid);
-  const contentDigest = await digest(DIGEST_NAMES[digestName].web, content);
+  const contentDigest = await bytesDigest(DIGEST_NAMES[digestName].web, content);
   const cert = signerCertificate(sd.certificates, sd.sid);
   if (!cert) throw new Error('no signer certificate in the signature');
   if (!cert.rsa && !cert.curve) throw new Error("the signer's certificate uses a key type (e.g. ECDSA) that Tarvo can't check");
@@ -352,13 +352,13 @@ export async function checkSigner(sd, content) {
   let signed = content;
   let signedDigest = contentDigest;
   if (sd.signedAttrs) {
-    const md = attributeValues(sd.signedAttrs, OID.messageDigest);
+    const md = attributeValues(sd.signedAttrs, SIGN_OIDS.messageDigest);
     if (!md) throw new Error('signed attributes lack a message digest');
-    digestOk = sameBytes(binToBytes(stringValue(md[0])), contentDigest);
-    const time = attributeValues(sd.signedAttrs, OID.signingTime);
-    signingTime = time ? timeOf(time[0]) : null;
-    signed = binToBytes(der(set(sd.signedAttrs.value)));
-    signedDigest = await digest(DIGEST_NAMES[digestName].web, signed);
+    digestOk = sameBytes(binToBytes(asn1Bytes(md[0])), contentDigest);
+    const time = attributeValues(sd.signedAttrs, SIGN_OIDS.signingTime);
+    signingTime = time ? asn1Time(time[0]) : null;
+    signed = binToBytes(derBytes(derSet(sd.signedAttrs.value)));
+    signedDigest = await bytesDigest(DIGEST_NAMES[digestName].web, signed);
   }
   const sigOk = await verifyWithKey(cert, sd.sigAlg, sd.signature, digestName, signed, signedDigest);
   return { cert, digest: digestName, digestOk, sigOk, signingTime };
@@ -366,8 +366,8 @@ export async function checkSigner(sd, content) {
 
 /** The OID of an AlgorithmIdentifier node and the WebCrypto name of its digest, if known. */
 export function digestAlgorithmOf(algNode) {
-  const name = DIGEST_OIDS[oidOf(algNode.value[0])];
+  const name = DIGEST_OIDS[asn1OidOf(algNode.value[0])];
   return name ? DIGEST_NAMES[name].web : null;
 }
 
-export { OID, oidOf, timeOf };
+export { SIGN_OIDS, asn1OidOf, asn1Time };

@@ -3,7 +3,7 @@
 import { PDFDocument, PDFName, PDFNumber, PDFString } from 'pdf-lib';
 import { pageMap } from '../geometry.js';
 import { pdfDate, writeAscii } from '../pdfwrite.js';
-import { findBytes, findLastBytes, latin1 } from './bytes.js';
+import { findAscii, findLastAscii, latin1Text } from './bytes.js';
 import { freeSignatureNames } from './fields.js';
 import { BYTE_RANGE_PLACEHOLDER, SLOT_BYTES, signPlaceholder, sigTextEntries } from './placeholder.js';
 
@@ -62,7 +62,7 @@ function skipValue(t, i) {
 }
 
 /** The entries of the dictionary that starts at `i` ("<<"), as [key, value text] in order. */
-export function dictEntries(t, i) {
+export function pdfDictEntries(t, i) {
   const entries = [];
   i = skipSpace(t, i) + 2;
   for (;;) {
@@ -83,18 +83,18 @@ const SECTION_KEYS = new Set(['Size', 'Prev', 'Root', 'XRefStm', 'Type', 'W', 'I
  * cross-reference stream's dictionary), as [key, value text] in order.
  */
 export function trailerAt(bytes, startxref) {
-  const isTable = latin1(bytes, startxref, startxref + 4) === 'xref';
-  const from = isTable ? findBytes(bytes, 'trailer', startxref) : startxref;
-  const open = from < 0 ? -1 : findBytes(bytes, '<<', from);
+  const isTable = latin1Text(bytes, startxref, startxref + 4) === 'xref';
+  const from = isTable ? findAscii(bytes, 'trailer', startxref) : startxref;
+  const open = from < 0 ? -1 : findAscii(bytes, '<<', from);
   if (open < 0) throw new Error('The previous trailer could not be read.');
-  const end = findBytes(bytes, isTable ? 'startxref' : 'stream', open);
-  return dictEntries(latin1(bytes, open, end < 0 ? bytes.length : end), 0);
+  const end = findAscii(bytes, isTable ? 'startxref' : 'stream', open);
+  return pdfDictEntries(latin1Text(bytes, open, end < 0 ? bytes.length : end), 0);
 }
 
 /** The last startxref value of a file. */
 export function lastStartxref(bytes) {
-  const at = findLastBytes(bytes, 'startxref');
-  const m = at < 0 ? null : /^startxref\s+(\d+)/.exec(latin1(bytes, at, at + 32));
+  const at = findLastAscii(bytes, 'startxref');
+  const m = at < 0 ? null : /^startxref\s+(\d+)/.exec(latin1Text(bytes, at, at + 32));
   if (!m) throw new Error('The file has no startxref.');
   return Number(m[1]);
 }

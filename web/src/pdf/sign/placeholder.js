@@ -2,8 +2,8 @@
 // range and the CMS signature over everything but its Contents slot.
 import { PDFDocument, PDFHexString, PDFName, PDFNumber, PDFString } from 'pdf-lib';
 import { pdfDate, writeAscii } from '../pdfwrite.js';
-import { binToBytes, digest, findBytes, latin1, rangeBytes, toHex } from './bytes.js';
-import { der, signCms } from './cms.js';
+import { binToBytes, bytesDigest, findAscii, latin1Text, signedRangeBytes, bytesToHex } from './bytes.js';
+import { derBytes, signCms } from './cms.js';
 import { freeSignatureNames } from './fields.js';
 import { addTimestamp } from './timestamp.js';
 
@@ -58,14 +58,14 @@ export async function addSignaturePlaceholder(bytes, opts = {}) {
 /** The offset of object `ref`'s header in bytes written by a full save. */
 export function objectOffset(bytes, ref) {
   const header = `\n${ref.objectNumber} ${ref.generationNumber} obj`;
-  const at = findBytes(bytes, header);
+  const at = findAscii(bytes, header);
   return at < 0 ? -1 : at + 1;
 }
 
 /** The first ByteRange placeholder at or after `from`, as {at, length}. */
 function findPlaceholder(bytes, from) {
-  for (let at = findBytes(bytes, '/ByteRange', from); at >= 0; at = findBytes(bytes, '/ByteRange', at + 1)) {
-    const match = PLACEHOLDER_PATTERN.exec(latin1(bytes, at, at + 64));
+  for (let at = findAscii(bytes, '/ByteRange', from); at >= 0; at = findAscii(bytes, '/ByteRange', at + 1)) {
+    const match = PLACEHOLDER_PATTERN.exec(latin1Text(bytes, at, at + 64));
     if (match) return { at, length: match[0].length };
   }
   return null;
@@ -80,17 +80,17 @@ function findPlaceholder(bytes, from) {
 export async function signPlaceholder(bytes, signer, tsa, from = 0) {
   const placeholder = findPlaceholder(bytes, from);
   if (!placeholder) throw new Error('ByteRange placeholder not found.');
-  const contents = findBytes(bytes, '/Contents', placeholder.at);
-  const lt = contents < 0 ? -1 : findBytes(bytes, '<', contents);
-  const gt = lt < 0 ? -1 : findBytes(bytes, '>', lt);
+  const contents = findAscii(bytes, '/Contents', placeholder.at);
+  const lt = contents < 0 ? -1 : findAscii(bytes, '<', contents);
+  const gt = lt < 0 ? -1 : findAscii(bytes, '>', lt);
   if (gt < 0) throw new Error('ByteRange placeholder not found.');
   const range = [0, lt, gt + 1, bytes.length - (gt + 1)];
   const text = '/ByteRange [' + range.join(' ') + ']';
   if (text.length > placeholder.length) throw new Error('ByteRange placeholder too small.');
   writeAscii(bytes, placeholder.at, text.padEnd(placeholder.length, ' '));
-  const cms = signCms(await digest('SHA-256', rangeBytes(bytes, range)), signer);
+  const cms = signCms(await bytesDigest('SHA-256', signedRangeBytes(bytes, range)), signer);
   if (tsa) await addTimestamp(cms, tsa);
-  const hex = toHex(binToBytes(der(cms)));
+  const hex = bytesToHex(binToBytes(derBytes(cms)));
   const slot = gt - lt - 1;
   if (hex.length > slot) throw new Error('Signature too large; increase placeholder.');
   writeAscii(bytes, lt + 1, hex.padEnd(slot, '0'));

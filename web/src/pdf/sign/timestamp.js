@@ -1,11 +1,13 @@
 // Trusted time stamps (RFC 3161): the request sent for a new signature, the checks on the token
 // that comes back, and reading a token already inside a signature.
 import forge from 'node-forge';
-import { binToBytes, digest, sameBytes } from './bytes.js';
+import { binToBytes, bytesDigest, sameBytes } from './bytes.js';
 import {
-  OID, algorithm, asn1, attributeValues, checkSigner, context, der, digestAlgorithmOf, firstSignerInfo, integer,
-  octets, parseDer, readSignedData, seq, set, stringValue, timeOf,
+  SIGN_OIDS, derAlgorithm, attributeValues, checkSigner, derContext, derBytes, digestAlgorithmOf, firstSignerInfo, derInteger,
+  derOctets, parseDerLenient, readSignedData, derSeq, derSet, asn1Bytes, asn1Time,
 } from './cms.js';
+
+const asn1 = forge.asn1;
 
 /** The unsigned attribute that carries a signature's time-stamp token. */
 export const TIMESTAMP_TOKEN_OID = '1.2.840.113549.1.9.16.2.14';
@@ -15,7 +17,7 @@ const TIME_STAMPING_OID = '1.3.6.1.5.5.7.3.8';
 const REPLY_TYPE = 'application/timestamp-reply';
 
 /** Eight random bytes as a positive INTEGER's content (a zero in front of a high first bit). */
-export function newNonce() {
+export function timestampNonce() {
   const bytes = globalThis.crypto.getRandomValues(new Uint8Array(8));
   const bin = forge.util.binary.raw.encode(bytes);
   return bytes[0] & 0x80 ? '\0' + bin : bin;
@@ -23,17 +25,17 @@ export function newNonce() {
 
 /** A TimeStampReq for a SHA-256 imprint: version 1, the imprint, the nonce, certReq TRUE. */
 export function timeStampRequest(imprint, nonce) {
-  return der(seq([
-    integer(String.fromCharCode(1)),
-    seq([algorithm(OID.sha256), octets(forge.util.binary.raw.encode(imprint))]),
-    integer(nonce),
+  return derBytes(derSeq([
+    derInteger(String.fromCharCode(1)),
+    derSeq([derAlgorithm(SIGN_OIDS.sha256), derOctets(forge.util.binary.raw.encode(imprint))]),
+    derInteger(nonce),
     asn1.create(asn1.Class.UNIVERSAL, asn1.Type.BOOLEAN, false, String.fromCharCode(0xff)),
   ]));
 }
 
 /** The fields of a TSTInfo that matter here. */
 function readTstInfo(bin) {
-  const f = parseDer(bin).value;
+  const f = parseDerLenient(bin).value;
   const imprint = f[2].value;
   let nonce = null;
   for (let i = 5; i < f.length; i++) {
@@ -41,8 +43,8 @@ function readTstInfo(bin) {
   }
   return {
     imprintAlgorithm: digestAlgorithmOf(imprint[0]),
-    imprint: binToBytes(stringValue(imprint[1])),
-    genTime: timeOf(f[4]),
+    imprint: binToBytes(asn1Bytes(imprint[1])),
+    genTime: asn1Time(f[4]),
     nonce,
   };
 }
@@ -59,7 +61,7 @@ export async function readTimestampToken(token, signatureValue) {
   const sd = readSignedData(token);
   if (sd.eContentType !== TST_INFO_OID || sd.eContent == null) throw new Error('not a time-stamp token');
   const info = readTstInfo(sd.eContent);
-  const imprintOk = !!info.imprintAlgorithm && sameBytes(info.imprint, await digest(info.imprintAlgorithm, signatureValue));
+  const imprintOk = !!info.imprintAlgorithm && sameBytes(info.imprint, await bytesDigest(info.imprintAlgorithm, signatureValue));
   let verified = false;
   try {
     const check = await checkSigner(sd, binToBytes(sd.eContent));
@@ -71,7 +73,7 @@ export async function readTimestampToken(token, signatureValue) {
 }
 
 /** The time-stamp token of a signer info's unsigned attributes, if any. */
-export function tokenOf(unsignedAttrs) {
+export function timestampTokenOf(unsignedAttrs) {
   const values = attributeValues(unsignedAttrs, TIMESTAMP_TOKEN_OID);
   return values ? values[0] : null;
 }
@@ -96,7 +98,7 @@ async function post(tsa, body) {
 /** The PKIStatus (read as a whole integer) and the token of a TimeStampResp. */
 function readReply(reply) {
   try {
-    const resp = parseDer(reply);
+    const resp = parseDerLenient(reply);
     const statusInfo = resp.value[0];
     const status = statusInfo.value[0];
     if (resp.type !== asn1.Type.SEQUENCE || statusInfo.type !== asn1.Type.SEQUENCE || status.type !== asn1.Type.INTEGER) throw new Error();
@@ -114,9 +116,9 @@ function readReply(reply) {
 export async function addTimestamp(cms, tsa) {
   const signerInfo = firstSignerInfo(cms);
   const signatureNode = signerInfo.value.find((n, i) => i > 2 && n.type === asn1.Type.OCTETSTRING && n.tagClass === asn1.Class.UNIVERSAL);
-  const signatureValue = binToBytes(stringValue(signatureNode));
-  const imprint = await digest('SHA-256', signatureValue);
-  const nonce = newNonce();
+  const signatureValue = binToBytes(asn1Bytes(signatureNode));
+  const imprint = await bytesDigest('SHA-256', signatureValue);
+  const nonce = timestampNonce();
   const reply = await post(tsa, binToBytes(timeStampRequest(imprint, nonce)));
   const { status, token } = readReply(reply);
   if ((status !== 0 && status !== 1) || !token) throw new Error('Timestamp refused by server (status ' + status + ').');
@@ -130,10 +132,10 @@ export async function addTimestamp(cms, tsa) {
   if (read.nonce == null || nonceValue(read.nonce) !== nonceValue(nonce)) throw new Error('Timestamp reply does not answer this request.');
   if (!read.verified) throw new Error("Timestamp token's signature could not be verified.");
   tsa.genTime = read.genTime;
-  const attribute = seq([asn1.create(asn1.Class.UNIVERSAL, asn1.Type.OID, false, asn1.oidToDer(TIMESTAMP_TOKEN_OID).getBytes()), set([token])]);
+  const attribute = derSeq([asn1.create(asn1.Class.UNIVERSAL, asn1.Type.OID, false, asn1.oidToDer(TIMESTAMP_TOKEN_OID).getBytes()), derSet([token])]);
   const unsigned = signerInfo.value.find((n) => n.tagClass === asn1.Class.CONTEXT_SPECIFIC && n.type === 1);
   if (unsigned) unsigned.value.push(attribute);
-  else signerInfo.value.push(context(1, true, [attribute]));
+  else signerInfo.value.push(derContext(1, true, [attribute]));
   return cms;
 }
 

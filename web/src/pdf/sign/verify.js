@@ -3,13 +3,11 @@
 // time-stamp token against the signature. No list of trusted authorities is kept: the signer's
 // identity is reported as the certificate states it.
 import { PDFArray, PDFDocument, PDFHexString, PDFName, PDFNumber, PDFString } from 'pdf-lib';
-import { binToBytes, latin1, rangeBytes } from './bytes.js';
-import { checkSigner, parseDer, readSignedData } from './cms.js';
+import { binToBytes, latin1Text, signedRangeBytes } from './bytes.js';
+import { checkSigner, parseDerLenient, readSignedData } from './cms.js';
 import { findSigDicts } from './fields.js';
-import { readTimestampToken, tokenOf } from './timestamp.js';
+import { readTimestampToken, timestampTokenOf } from './timestamp.js';
 
-export { DIGEST_OIDS } from './cms.js';
-export { findSigDicts };
 
 export const PROBLEM_DIGEST = 'The document changed after this signature was applied (digest mismatch).';
 export const PROBLEM_SIGNATURE = 'The cryptographic signature does not match the certificate.';
@@ -44,8 +42,8 @@ function byteRangeOf(dict) {
  *  right after its /Contents key; anything else there would be unsigned content. */
 function gapIsContents(bytes, [, b, c], contents) {
   if (bytes[b] !== 0x3c || bytes[c - 1] !== 0x3e || c - b - 2 !== 2 * contents.length) return false;
-  if (!/\/Contents\s*$/.test(latin1(bytes, Math.max(0, b - 24), b))) return false;
-  const hex = latin1(bytes, b + 1, c - 1);
+  if (!/\/Contents\s*$/.test(latin1Text(bytes, Math.max(0, b - 24), b))) return false;
+  const hex = latin1Text(bytes, b + 1, c - 1);
   if (!/^[0-9A-Fa-f]*$/.test(hex)) return false;
   for (let i = 0; i < contents.length; i++) if (parseInt(hex.substr(2 * i, 2), 16) !== contents[i]) return false;
   return true;
@@ -72,11 +70,11 @@ async function checkOne(bytes, dict, r) {
   if (r.subFilter === 'adbe.x509.rsa_sha1') throw new Error("legacy adbe.x509.rsa_sha1 signatures aren't checked");
   let sd;
   try {
-    sd = readSignedData(parseDer(contents));
+    sd = readSignedData(parseDerLenient(contents));
   } catch {
     throw new Error("the signature's contents can't be read");
   }
-  const check = await checkSigner(sd, rangeBytes(bytes, range));
+  const check = await checkSigner(sd, signedRangeBytes(bytes, range));
   r.digest = check.digest;
   r.signer = check.cert.subject || r.claimedName;
   r.issuer = check.cert.issuer;
@@ -87,7 +85,7 @@ async function checkOne(bytes, dict, r) {
   r.sigOk = check.sigOk;
   r.signingTime = check.signingTime;
   if (r.digest === 'SHA1') r.warnings.push(WARNING_SHA1);
-  const token = tokenOf(sd.unsignedAttrs);
+  const token = timestampTokenOf(sd.unsignedAttrs);
   if (token) {
     try {
       const stamp = await readTimestampToken(token, binToBytes(sd.signature));
