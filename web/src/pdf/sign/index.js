@@ -7,6 +7,6 @@ export { addTimestamp } from './timestamp.js';
 export { freeSignatureNames } from './fields.js';
 export { drawCaptions, captionLines } from './captions.js';
 export { signBytes } from './sign.js';
-export {
-  verifySignatures, findSigDicts, DIGEST_OIDS, sigResult, sigSummary, signaturesHold, latestCoversAll,
-} from './verify.js';
+export { verifySignatures, sigResult, sigSummary, signaturesHold, latestCoversAll } from './verify.js';
+export { findSigDicts } from './fields.js';
+export { DIGEST_OIDS } from './cms.js';
