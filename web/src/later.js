@@ -40,8 +40,6 @@ const SAY = {
   pdfa: ['Saving as PDF/A is not available yet.', 'PDF/A로 저장하기는 아직 사용할 수 없습니다.'],
   print: ['Printing is not available yet.', '인쇄는 아직 사용할 수 없습니다.'],
   redact: ['Redaction is not available yet.', '가리기는 아직 사용할 수 없습니다.'],
-  signatureCheck: ['Checking signatures is not available yet.', '서명 확인은 아직 사용할 수 없습니다.'],
-  signing: ['Digital signing is not available yet.', '디지털 서명은 아직 사용할 수 없습니다.'],
   signature: ['Drawn signatures are not available yet.', '서명 그리기는 아직 사용할 수 없습니다.'],
   slides: ['Slides from photos is not available yet.', '사진으로 슬라이드 만들기는 아직 사용할 수 없습니다.'],
   stamp: ['Stamps are not available yet.', '도장은 아직 사용할 수 없습니다.'],
@@ -196,17 +194,11 @@ export function clearDiff() {
   notYet(SAY.compare);
 }
 
-// ---- Signing and signature checks ---------------------------------------------------------------
+// ---- The one queue of document operations -------------------------------------------------------
 
-/** Waits for signature checks: nothing is checked on open. */
-export async function checkSignaturesOnOpen() {}
-/** Waits for signature checks. */
-export function openSigPanel() {
-  notYet(SAY.signatureCheck);
-}
-/** Waits for digital signing. */
-export function openCertify() {
-  notYet(SAY.signing);
+/** Waits for the queue of document operations: the operation runs at once. */
+export function runDocumentOperation(operation) {
+  return operation();
 }
 
 // ---- Signatures, stamps, pasted pictures and area copy ------------------------------------------

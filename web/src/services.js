@@ -17,6 +17,7 @@ import { mipDownload, mipForget, mipKind, openMip, openMipSetup, mipDenied } fro
 import { encryptPdf } from './pdf/security/index.js';
 import { allowed, openableBytes, openProtect } from './security/index.js';
 import { setRailTab, localFontsRequest } from './ui/index.js';
+import { openCertify, openSigPanel, checkSignaturesOnOpen } from './sign/index.js';
 
 export const services = {
   // Opening, saving and changing the document.
@@ -38,6 +39,8 @@ export const services = {
   localFontsRequest,
   // Form filling.
   applyForm, hasForm, renderForm, resetForm,
+  // Signing and signature checks.
+  openCertify, openSigPanel, checkSignaturesOnOpen,
   // Features that are not built yet (later.js says what each waits for).
   ...later,
 };

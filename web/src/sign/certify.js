@@ -1,18 +1,15 @@
 // The "Digital signature" dialog: signs the open PDF with a key from a PKCS#12 file, in the page,
 // and hands the signed copy to the user as "<stem>-signed.pdf". The working document is not
 // changed.
-import { baseName, download, field, state } from '../document/index.js';
-import { closeModal, docFonts, modalBox, showModal, toast } from '../ui/index.js';
+import { baseName, download, field, hasAnnos, state } from '../document/index.js';
+import { closeModal, docFonts, modalBox, showModal, toast, uiLang } from '../ui/index.js';
+import { mipDenied } from '../mip/index.js';
 import { services } from '../services.js';
 import { loadP12, signBytes } from '../pdf/sign/index.js';
+import { sigTime } from './panel.js';
 import { TSA_PATH, timestampAvailable } from './tsa.js';
 
 const WRONG_PASSPHRASE = /mac could not|invalid password|integrity/i;
-
-/** A time as YYYY-MM-DD HH:MM:SS in UTC. */
-export function utcSigTime(date) {
-  return date.toISOString().slice(0, 19).replace('T', ' ');
-}
 
 /** The drawn signatures (picture comments that are not pasted pictures) in ascending comment id,
  *  as marks in displayed points. */
@@ -28,7 +25,7 @@ export function signatureMarks() {
  *  pages (so drawn signatures become page content), decorations made permanent; never encrypted. */
 async function signingBytes() {
   let bytes = await services.applyForm(state.bytes, false);
-  if (Object.values(state.annos || {}).some((l) => l && l.length)) bytes = await services.bake(bytes, true);
+  if (hasAnnos()) bytes = await services.bake(bytes, true);
   return services.finalizeDeco(bytes);
 }
 
@@ -64,7 +61,7 @@ function dialogHtml({ hasPictures, timestamp, alreadySigned }) {
     + '<label class="fld" for="cfFile">Certificate file (.p12 / .pfx)</label>'
     + '<input type="file" id="cfFile" accept=".p12,.pfx,application/x-pkcs12">'
     + '<label class="fld" for="cfPass">Passphrase</label><input type="password" id="cfPass" autocomplete="off">'
-    + field('Reason', 'cfReason', services.pageLang() === 'ko' ? '이 문서를 승인합니다' : 'I approve this document')
+    + field('Reason', 'cfReason', uiLang() === 'ko' ? '이 문서를 승인합니다' : 'I approve this document')
     + field('Location', 'cfLocation', '') + field('Signer name (optional)', 'cfName', '')
     + check('cfVisible', 'Place a visible signature field on each drawn signature', hasPictures)
     + check('cfCaption', 'Add a name &amp; date caption under each signature', true)
@@ -76,7 +73,7 @@ function dialogHtml({ hasPictures, timestamp, alreadySigned }) {
 /** The toast of a finished signing. */
 function signedMessage(result) {
   return result.level === 'B-T'
-    ? 'Signed PDF saved · PAdES B-T, timestamp ' + utcSigTime(result.genTime) + ' UTC'
+    ? 'Signed PDF saved · PAdES B-T, timestamp ' + sigTime(result.genTime)
     : 'Signed PDF saved · PAdES B-B (no timestamp)';
 }
 
@@ -90,7 +87,7 @@ function failureText(err) {
 export async function openCertify() {
   if (!state.bytes || state.hwp) return;
   if (state.mip) {
-    services.mipDenied('digital signatures (the signed file would lose its company protection)');
+    mipDenied('digital signatures (the signed file would lose its company protection)');
     return;
   }
   if (!services.allowed('annotate')) return;
