@@ -2,80 +2,54 @@
 // Signing and verification figures, run by hand: `node bench/sign.mjs`.
 //
 // The page's own signing code (web/src/pdf/sign/) runs in Node on a generated PDF of about
-// IMAGE_MB megabytes (50 pages, each a large uncompressed picture): signing invisibly (full
-// save + placeholder + CMS), signing visibly twice (fields + two incremental updates), and
-// verifying the visibly signed file. Each run is its own process, so its peak memory (maximum
-// resident set) is its own. poppler's pdfsig on the same files is the baseline: verifying, and
-// signing once through NSS with the test key of tests/fixtures/sign/.
+// IMAGE_MB megabytes (50 pages, each an uncompressed picture): signing invisibly (full save +
+// placeholder + CMS), signing visibly twice (fields + two incremental updates), and verifying
+// the visibly signed file. Each run is its own process, so its peak memory is its own. poppler's
+// pdfsig on the same files is the baseline: signing once through NSS with the test key of
+// tests/fixtures/sign/, and verifying.
 // Environment: IMAGE_MB (default 100), RUNS (default 3; the median is shown).
 import { execFileSync, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { PDFDocument, PDFName } from 'pdf-lib';
+import {
+  addSignaturePlaceholder, loadP12, multiSign, objectOffset, signPlaceholder, verifySignatures,
+} from '../web/src/pdf/sign/index.js';
+import { childResult, imagePdf, median, row, runBenchmark, timed } from './bench-pdfs.mjs';
 
 const here = fileURLToPath(import.meta.url);
-const root = path.resolve(path.dirname(here), '..');
-const fixtures = path.join(root, 'tests/fixtures/sign');
+const fixtures = path.resolve(path.dirname(here), '../tests/fixtures/sign');
 const IMAGE_MB = Number(process.env.IMAGE_MB || 100);
 const RUNS = Number(process.env.RUNS || 3);
 const PAGES = 50;
-const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const OPS = ['invisible', 'visible', 'verify'];
+const visibleOutput = (file) => file.replace(/\.pdf$/, '-visible.pdf');
 
-// ---- one measured run (child process) -------------------------------------------------------
-
-async function measureOnce(op, input, output) {
-  const sign = await import(path.join(root, 'web/src/pdf/sign/index.js'));
-  const bytes = new Uint8Array(fs.readFileSync(input));
-  const signer = sign.loadP12(fs.readFileSync(path.join(fixtures, 'signer.p12')), 'tarvo-test');
+/** One measured run in a process of its own. The visible run leaves its file for verification. */
+async function measureOnce(file, op) {
+  const signer = loadP12(fs.readFileSync(path.join(fixtures, 'signer.p12')), 'tarvo-test');
+  const bytes = new Uint8Array(fs.readFileSync(op === 'verify' ? visibleOutput(file) : file));
   const t0 = performance.now();
-  let out = null;
   if (op === 'invisible') {
-    const placed = await sign.addSignaturePlaceholder(bytes, { reason: 'bench' });
-    out = await sign.signPlaceholder(placed.bytes, signer, null, sign.objectOffset(placed.bytes, placed.sigRef));
+    const placed = await addSignaturePlaceholder(bytes, { reason: 'bench' });
+    await signPlaceholder(placed.bytes, signer, null, objectOffset(placed.bytes, placed.sigRef));
   } else if (op === 'visible') {
-    const marks = [0, 1].map((k) => ({ pageIndex: k, x: 40, y: 40, w: 160, h: 50, name: 'Signature' + (k + 1), reason: 'bench' }));
-    out = await sign.multiSign(bytes, marks, signer);
+    const marks = [0, 1].map((pageIndex) => ({ pageIndex, x: 40, y: 40, w: 160, h: 50, reason: 'bench' }));
+    const out = await multiSign(bytes, marks, signer);
+    fs.writeFileSync(visibleOutput(file), out);
   } else {
-    const results = await sign.verifySignatures(bytes);
-    if (!results.length || !results.every((r) => r.ok)) throw new Error('verification failed');
+    const results = await verifySignatures(bytes);
+    if (results.length !== 2 || !results.every((r) => r.ok)) throw new Error('verification failed');
   }
-  const ms = performance.now() - t0;
-  if (out && output) fs.writeFileSync(output, out);
-  process.stdout.write(JSON.stringify({ ms, rssMB: process.resourceUsage().maxRSS / 1024 }));
+  const seconds = (performance.now() - t0) / 1000;
+  return { seconds, peakMB: process.resourceUsage().maxRSS / 1024 };
 }
 
-// ---- the driver -------------------------------------------------------------------------------
-
-async function makeInput(file) {
-  const doc = await PDFDocument.create();
-  const side = Math.floor(Math.sqrt((IMAGE_MB * 1024 * 1024) / PAGES / 3));
-  for (let p = 0; p < PAGES; p++) {
-    const page = doc.addPage([600, 800]);
-    const pixels = new Uint8Array(side * side * 3).map((_, i) => (i * 7 + p * 13) & 0xff);
-    const ref = doc.context.register(doc.context.stream(pixels, {
-      Type: 'XObject', Subtype: 'Image', Width: side, Height: side, ColorSpace: 'DeviceRGB', BitsPerComponent: 8,
-    }));
-    const name = page.node.newXObject('Im', ref);
-    page.node.set(PDFName.of('Contents'), doc.context.register(doc.context.stream(`q 600 0 0 800 0 0 cm ${name} Do Q`)));
-  }
-  doc.setTitle('Signing benchmark');
-  fs.writeFileSync(file, await doc.save({ useObjectStreams: false }));
-}
-
-function runChild(op, input, output) {
-  const r = spawnSync(process.execPath, ['--max-old-space-size=8192', here, '--measure', op, input, output || ''], { encoding: 'utf8' });
+function runChild(file, op) {
+  const r = spawnSync(process.execPath, ['--max-old-space-size=8192', here, '--run', file, op], { encoding: 'utf8', maxBuffer: 1 << 26 });
   if (r.status !== 0) throw new Error(`${op}: ${r.stderr}`);
-  return JSON.parse(r.stdout);
-}
-
-function timeTool(cmd, args) {
-  const t0 = performance.now();
-  const r = spawnSync('/usr/bin/time', ['-f', '%M', cmd, ...args], { encoding: 'utf8' });
-  const ms = performance.now() - t0;
-  const rss = Number((r.stderr.trim().split('\n').pop() || '0')) / 1024;
-  return { ms, rssMB: rss, status: r.status, out: r.stdout };
+  return childResult(r.stdout);
 }
 
 function nssDatabase(dir) {
@@ -90,37 +64,29 @@ async function main() {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tarvo-sign-bench-'));
   try {
     const input = path.join(dir, 'input.pdf');
-    await makeInput(input);
-    const sizeMB = fs.statSync(input).size / 1048576;
-    const visible = path.join(dir, 'visible.pdf');
-    const rows = [];
-    for (const op of ['invisible', 'visible', 'verify']) {
-      const runs = [];
-      for (let k = 0; k < RUNS; k++) runs.push(runChild(op, op === 'verify' ? visible : input, op === 'visible' ? visible : ''));
-      rows.push({ op, ms: median(runs.map((r) => r.ms)), rssMB: median(runs.map((r) => r.rssMB)) });
+    await imagePdf(IMAGE_MB, PAGES, input);
+    const ours = {};
+    for (const op of OPS) {
+      const runs = Array.from({ length: RUNS }, () => runChild(input, op));
+      ours[op] = { seconds: median(runs.map((r) => r.seconds)), peakMB: median(runs.map((r) => r.peakMB)) };
     }
     const db = nssDatabase(dir);
-    const base = { sign: [], verify: [] };
+    const theirs = { invisible: [], verify: [] };
     for (let k = 0; k < RUNS; k++) {
-      const out = path.join(dir, `nss-${k}.pdf`);
-      base.sign.push(timeTool('pdfsig', [input, out, '-add-signature', '-nssdir', `sql:${db}`, '-nick', 'Test Signer']));
-      base.verify.push(timeTool('pdfsig', ['-nocert', visible]));
+      theirs.invisible.push(timed('pdfsig', [input, path.join(dir, `nss-${k}.pdf`), '-add-signature', '-nssdir', `sql:${db}`, '-nick', 'Test Signer']));
+      theirs.verify.push(timed('pdfsig', ['-nocert', visibleOutput(input)]));
     }
-    const pdfsig = {
-      invisible: { ms: median(base.sign.map((r) => r.ms)), rssMB: median(base.sign.map((r) => r.rssMB)) },
-      verify: { ms: median(base.verify.map((r) => r.ms)), rssMB: median(base.verify.map((r) => r.rssMB)) },
-    };
-    console.log(`input: ${PAGES} pages, ${sizeMB.toFixed(0)} MB; medians of ${RUNS}`);
-    console.log('| operation | time | peak memory | pdfsig time | pdfsig memory | ratio |');
-    for (const r of rows) {
-      const b = pdfsig[r.op];
-      console.log(`| ${r.op} | ${(r.ms / 1000).toFixed(2)} s | ${r.rssMB.toFixed(0)} MB | ${b ? (b.ms / 1000).toFixed(2) + ' s' : '—'} | `
-        + `${b ? b.rssMB.toFixed(0) + ' MB' : '—'} | ${b ? (r.ms / b.ms).toFixed(1) : '—'} |`);
+    const widths = [10, 8, 10, 12, 12, 6];
+    console.log(`input: ${PAGES} pages, ${(fs.statSync(input).size / 1048576).toFixed(0)} MB; medians of ${RUNS}`);
+    console.log(row(['operation', 'time', 'peak MB', 'pdfsig time', 'pdfsig MB', 'ratio'], widths));
+    for (const op of OPS) {
+      const base = theirs[op] && { seconds: median(theirs[op].map((r) => r.seconds)), peakMB: median(theirs[op].map((r) => r.peakMB)) };
+      console.log(row([op, ours[op].seconds.toFixed(2) + ' s', ours[op].peakMB.toFixed(0), base ? base.seconds.toFixed(2) + ' s' : '—',
+        base ? base.peakMB.toFixed(0) : '—', base ? (ours[op].seconds / base.seconds).toFixed(1) : '—'], widths));
     }
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
   }
 }
 
-if (process.argv[2] === '--measure') await measureOnce(process.argv[3], process.argv[4], process.argv[5]);
-else await main();
+runBenchmark(measureOnce, main);
