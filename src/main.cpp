@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
   options.automation = has_flag(argc, argv, "--automation");
   options.icon_png.assign(icon.begin(), icon.end());
   options.assets = &assets;
-  options.relays = {shell::time_stamp_relay(port, shell::time_stamp_settings_file())};
+  options.relays = shell::time_stamp_relays(port, shell::time_stamp_settings_file());
   options.access = [](const std::string& command, const std::string& window, const std::string& webview,
                       const std::string& origin) { return policy.allows(command, window, webview, origin); };
   options.commands = [](fw::IpcCall&& call) { return shell_ptr && shell::dispatch_command(*shell_ptr, std::move(call)); };

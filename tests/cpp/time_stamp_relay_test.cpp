@@ -170,7 +170,7 @@ struct PageServer {
 
   explicit PageServer(const std::string& target) {
     std::string settings = dir.write("tsa.json", target.empty() ? "{}" : "{\"url\": \"" + target + "\"}");
-    server = std::make_unique<fw::AssetServer>(table, std::vector<fw::RelayRoute>{shell::time_stamp_relay(port, settings)});
+    server = std::make_unique<fw::AssetServer>(table, shell::time_stamp_relays(port, settings));
     EXPECT_EQ(server->start(port), "");
   }
 };
@@ -288,8 +288,9 @@ TEST(TimeStampRelay, AnUnreachableOrOversizedAuthorityIsABadGateway) {
   }
 }
 
-TEST(TimeStampRelay, WithoutASettingThePathIsNotThere) {
-  PageServer page("");
-  EXPECT_EQ(http_exchange(page.port, "GET /tsa HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n").status, 404u);
-  EXPECT_EQ(http_exchange(page.port, post("application/timestamp-query", "0123")).status, 404u);
+TEST(TimeStampRelay, WithoutASettingNoRelayIsInstalled) {
+  TempFolder dir;
+  EXPECT_TRUE(shell::time_stamp_relays(47615, dir.write("tsa.json", "{}")).empty());
+  EXPECT_TRUE(shell::time_stamp_relays(47615, dir.file("missing.json")).empty());
+  ASSERT_EQ(shell::time_stamp_relays(47615, dir.write("tsa.json", R"({"url": "https://tsa.example.org/"})")).size(), 1u);
 }

@@ -96,7 +96,8 @@ test('the Signatures panel: names, issuers, reasons and locations from the file 
 });
 
 test('the signing dialog offers the time stamp only when the relay answers, and warns on a signed file', async () => {
-  for (const [status, offered] of [[204, true], [404, false]]) {
+  // 204 from the relay; without a setting the page server answers /tsa with the page itself (200).
+  for (const [status, offered] of [[204, true], [200, false], [404, false]]) {
     const { ctx, run, scrim, probes } = signingPage({ tsaStatus: status });
     run('state.bytes = new Uint8Array(4); state.name = "contract.pdf"');
     await ctx.openCertify();

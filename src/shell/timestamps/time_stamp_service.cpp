@@ -42,6 +42,12 @@ fw::RelayRoute time_stamp_relay(unsigned port, const std::string& settings_file)
   return route;
 }
 
+std::vector<fw::RelayRoute> time_stamp_relays(unsigned port, const std::string& settings_file) {
+  auto route = time_stamp_relay(port, settings_file);
+  if (route.target.empty()) return {};
+  return {route};
+}
+
 std::string time_stamp_settings_file() { return app_data_dir() + "/tsa.json"; }
 
 }  // namespace shell

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "framework/http_relay.h"
 
@@ -13,9 +14,12 @@ namespace shell {
 // empty when the file is missing, unreadable or says anything else.
 std::string read_time_stamp_url(const std::string& settings_file);
 
-// The relay of "/tsa" for a page served on localhost:`port`; its target is empty (the relay
-// answers 404) while no service is set.
+// The relay of "/tsa" for a page served on localhost:`port`, to the service of the settings file.
 fw::RelayRoute time_stamp_relay(unsigned port, const std::string& settings_file);
+
+// The relays the page server installs: "/tsa" while a service is set, none otherwise (the path is
+// then an unknown one, answered with the page like any other, and the page offers no time stamp).
+std::vector<fw::RelayRoute> time_stamp_relays(unsigned port, const std::string& settings_file);
 
 // "tsa.json" in the application-data folder.
 std::string time_stamp_settings_file();
