@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "framework/read_file.h"
+#include "mip/paths.h"
 #include "shell/config.h"
 
 namespace shell {
@@ -48,6 +49,11 @@ std::vector<fw::RelayRoute> time_stamp_relays(unsigned port, const std::string& 
   return {route};
 }
 
-std::string time_stamp_settings_file() { return app_data_dir() + "/tsa.json"; }
+std::string time_stamp_settings_file() {
+  const auto& config = app_config();
+  auto dir = mip::app_dir(config.identifier, config.product_name, mip::process_env);
+  // A shared folder (the system temp folder's) may hold another user's file: no setting then.
+  return dir.shared ? std::string() : dir.path + "/tsa.json";
+}
 
 }  // namespace shell

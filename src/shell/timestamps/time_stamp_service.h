@@ -21,7 +21,7 @@ fw::RelayRoute time_stamp_relay(unsigned port, const std::string& settings_file)
 // then an unknown one, answered with the page like any other, and the page offers no time stamp).
 std::vector<fw::RelayRoute> time_stamp_relays(unsigned port, const std::string& settings_file);
 
-// "tsa.json" in the application-data folder.
+// "tsa.json" in the application-data folder; empty when that folder is the shared one.
 std::string time_stamp_settings_file();
 
 }  // namespace shell
