@@ -3,7 +3,6 @@
 // changed.
 import { baseName, download, field, hasAnnos, state } from '../document/index.js';
 import { closeModal, docFonts, modalBox, showModal, toast, uiLang } from '../ui/index.js';
-import { mipDenied } from '../mip/index.js';
 import { services } from '../services.js';
 import { loadP12, signBytes } from '../pdf/sign/index.js';
 import { sigTime } from './panel.js';
@@ -87,7 +86,7 @@ function failureText(err) {
 export async function openCertify() {
   if (!state.bytes || state.hwp) return;
   if (state.mip) {
-    mipDenied('digital signatures (the signed file would lose its company protection)');
+    services.mipDenied('digital signatures (the signed file would lose its company protection)');
     return;
   }
   if (!services.allowed('annotate')) return;
