@@ -4,7 +4,7 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { PDFDocument, PDFName } from 'pdf-lib';
+import { PDFDocument, PDFName, degrees } from 'pdf-lib';
 import { pageContext, evalIn, recordToasts } from './page-context.mjs';
 import { verifySignatures } from '../../web/src/pdf/sign/verify.js';
 import { appendUpdate } from '../fixtures/sign-variants.mjs';
@@ -160,4 +160,30 @@ test('signing through the dialog: a wrong passphrase keeps it open, then a visib
   const out = path.join(dir, 'dialog-signed.pdf');
   fs.writeFileSync(out, saved[0].bytes);
   assert.deepEqual(pdfsigVerdicts(out).map((v) => [v.valid, v.whole]), [[true, true]]);
+});
+
+test('signing asked for while a change runs signs the changed document', async () => {
+  const { ctx, run, scrim, saved } = signingPage();
+  run('state.name = "contract.pdf"');
+  ctx.state.bytes = new Uint8Array(fixture('base.pdf'));
+  const turned = await PDFDocument.load(fixture('base.pdf'));
+  turned.getPage(0).setRotation(degrees(90));
+  const turnedBytes = await turned.save();
+  await ctx.openCertify();
+  const dlg = scrim().querySelector('.modal');
+  const p12 = fixture('signer.p12');
+  Object.defineProperty(dlg.querySelector('#cfFile'), 'files', {
+    value: [{ name: 'signer.p12', arrayBuffer: async () => p12.buffer.slice(p12.byteOffset, p12.byteOffset + p12.length) }],
+  });
+  dlg.querySelector('#cfPass').value = P12_PASSWORD;
+  // A change that takes a while, started just before Sign is pressed.
+  const change = ctx.queueOperation(async () => {
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    ctx.state.bytes = turnedBytes;
+  });
+  await Promise.all([change, dlg.querySelector('[data-act="sign"]').onclick()]);
+  assert.equal(saved.length, 1);
+  const signedDoc = await PDFDocument.load(saved[0].bytes);
+  assert.equal(signedDoc.getPage(0).getRotation().angle, 90);
+  assert.deepEqual((await verifySignatures(saved[0].bytes)).map((r) => r.ok), [true]);
 });

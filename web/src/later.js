@@ -194,13 +194,6 @@ export function clearDiff() {
   notYet(SAY.compare);
 }
 
-// ---- The one queue of document operations -------------------------------------------------------
-
-/** Waits for the queue of document operations: the operation runs at once. */
-export function runDocumentOperation(operation) {
-  return operation();
-}
-
 // ---- Signatures, stamps, pasted pictures and area copy ------------------------------------------
 
 /** Waits for area marking: a press with the Select tool beside the comments. */

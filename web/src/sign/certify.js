@@ -1,7 +1,7 @@
 // The "Digital signature" dialog: signs the open PDF with a key from a PKCS#12 file, in the page,
 // and hands the signed copy to the user as "<stem>-signed.pdf". The working document is not
 // changed.
-import { baseName, download, field, hasAnnos, state } from '../document/index.js';
+import { baseName, download, field, hasAnnos, queueOperation, state } from '../document/index.js';
 import { closeModal, docFonts, modalBox, showModal, toast, uiLang } from '../ui/index.js';
 import { services } from '../services.js';
 import { loadP12, signBytes } from '../pdf/sign/index.js';
@@ -107,7 +107,7 @@ export async function openCertify() {
     button.textContent = 'Signing…';
     dlg.sticky = true;
     try {
-      const result = await services.runDocumentOperation(() => certifyAndDownload(file, $in('cfPass').value, {
+      const result = await queueOperation(() => certifyAndDownload(file, $in('cfPass').value, {
         reason: $in('cfReason').value, location: $in('cfLocation').value, name: $in('cfName').value,
         visible: $in('cfVisible').checked, caption: $in('cfCaption').checked, timestamp: !!($in('cfTimestamp') && $in('cfTimestamp').checked),
       }));
