@@ -93,11 +93,18 @@ export function buildFormatBar(bar, lang) {
   }
 }
 
-/** Marks every `[data-cmd]` element under `root` disabled or active as the commands are now. */
+/**
+ * Marks every `[data-cmd]` element under `root` disabled or active as the commands are now. An
+ * element naming a command this editor does not have (one a host added) is removed: commands the
+ * engine cannot do do not appear.
+ */
 export function markStates(root, ed) {
   for (const node of root.querySelectorAll('[data-cmd]')) {
     const id = node.dataset.cmd;
-    if (!hasCommand(id)) continue;
+    if (!hasCommand(id)) {
+      node.remove();
+      continue;
+    }
     const on = isEnabled(id, ed);
     node.classList.toggle('disabled', !on);
     if ('disabled' in node && node.tagName === 'BUTTON') node.disabled = !on;

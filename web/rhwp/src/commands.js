@@ -187,7 +187,9 @@ const TABLE = {
 };
 
 // The menus, in menu-bar order: [key, English, Korean, items]; an item is a command id, "-" for
-// a separator, or {en, ko, items} for a submenu.
+// a separator, or {en, ko, items} for a submenu. Character effects, spacing, split alignment and
+// the row, column, split and join commands of tables are registered without menu items: the
+// host page shows them in submenus of its own (and the format row has the common ones).
 export const MENUS = [
   ['file', 'File', '파일', ['file:about']],
   ['edit', 'Edit', '편집', ['edit:undo', 'edit:redo', '-', 'edit:cut', 'edit:copy', 'edit:paste', 'edit:delete',
@@ -198,16 +200,11 @@ export const MENUS = [
     '-', 'view:para-mark', 'view:ctrl-mark', 'view:border-transparent', '-', 'view:toolbox-format']],
   ['insert', 'Insert', '입력', ['insert:image', 'table:create']],
   ['format', 'Format', '서식', ['format:bold', 'format:italic', 'format:underline',
-    { en: 'Character effects', ko: '글자 효과', items: ['format:strikethrough', 'format:superscript', 'format:subscript', '-',
-      'format:outline', 'format:emboss', 'format:engrave'] },
     'format:font-size-increase', 'format:font-size-decrease', '-',
-    'format:char-spacing-increase', 'format:char-spacing-decrease', 'format:char-ratio-increase', 'format:char-ratio-decrease', '-',
     'format:align-left', 'format:align-center', 'format:align-right', 'format:align-justify', 'format:align-distribute',
-    'format:align-split', '-', 'format:line-spacing-increase', 'format:line-spacing-decrease']],
+    '-', 'format:line-spacing-increase', 'format:line-spacing-decrease']],
   ['page', 'Page', '쪽', ['page:break', 'page:column-break']],
-  ['table', 'Table', '표', ['table:create', '-', 'table:insert-row-above', 'table:insert-row-below',
-    'table:insert-col-left', 'table:insert-col-right', '-', 'table:delete-row', 'table:delete-col', '-',
-    'table:split', 'table:attach', 'table:delete']],
+  ['table', 'Table', '표', ['table:create']],
   ['tool', 'Tools', '도구', []],
 ];
 
