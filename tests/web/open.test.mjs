@@ -113,11 +113,9 @@ test('HWP, Office, old Hangul and protected files go to their own features', asy
   const docx = new File(['x'], 'b.docx');
   const mip = new File(['x'], 'c.pfile');
   const page = documentPage();
-  // Not on the page yet: each says so.
-  for (const [file, what] of [[hwp, 'HWP documents'], [docx, 'Word, Excel and PowerPoint files']]) {
-    await page.run('openFiles')([file]);
-    assert.deepEqual(page.toasts.at(-1), [what + " can't be opened in this version of Tarvo yet.", true]);
-  }
+  // Not on the page yet: it says so.
+  await page.run('openFiles')([docx]);
+  assert.deepEqual(page.toasts.at(-1), ["Word, Excel and PowerPoint files can't be opened in this version of Tarvo yet.", true]);
   page.run('got = []; services.openMip = (f) => got.push("mip:" + f.name)');
   await page.run('openFiles')([mip]);
   assert.deepEqual([...page.run('got')], ['mip:c.pfile']);

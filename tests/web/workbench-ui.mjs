@@ -56,14 +56,15 @@ const HOOKS = ['saveDoc', 'rotate', 'setTool', 'toggleNavPane', 'toggleFullscree
  * The page with `calls` recording every hook call as [name, ...args]. Options: `bridge` (a
  * desktop bridge object), `lang` ("ko" sets the interface language), `pdf` (a document is
  * open: bytes, renderer document and `pages` pages), `width` (window width), `hooks` (the
- * services replaced by recorders; HOOKS by default).
+ * services replaced by recorders; HOOKS by default), `globals` (more globals of the page).
  */
-export function uiContext({ bridge = null, lang = null, pdf = true, pages = 3, width = 1200, storage = {}, hooks = HOOKS } = {}) {
+export function uiContext({ bridge = null, lang = null, pdf = true, pages = 3, width = 1200, storage = {}, hooks = HOOKS, globals: extra = {} } = {}) {
   const clock = manualClock();
   const windowListeners = [];
   const globals = {
     setTimeout: clock.setTimeout, clearTimeout: clock.clearTimeout, innerWidth: width, innerHeight: 800,
     addEventListener: (type, fn) => windowListeners.push([type, fn]), removeEventListener() {},
+    ...extra,
   };
   if (bridge) globals.tarvo = bridge;
   const ctx = pageContext({ globals });

@@ -31,7 +31,6 @@ const SAY = {
   guide: ['The guide is not available yet.', '사용 안내는 아직 사용할 수 없습니다.'],
   about: ['The About box is not available yet.', '정보 창은 아직 사용할 수 없습니다.'],
   headerFooter: ['Headers and footers are not available yet.', '머리말·꼬리말은 아직 사용할 수 없습니다.'],
-  hwpEditor: ['The HWP editor is not available yet.', '한글 편집기는 아직 사용할 수 없습니다.'],
   language: ['Switching the interface language is not available yet.', '화면 언어 바꾸기는 아직 사용할 수 없습니다.'],
   navPane: ['The navigation pane is not available yet.', '탐색 창은 아직 사용할 수 없습니다.'],
   numbers: ['Page numbers are not available yet.', '쪽 번호는 아직 사용할 수 없습니다.'],
@@ -51,7 +50,6 @@ const SAY = {
 
 // Files whose readers are not built yet.
 const CANNOT_OPEN = {
-  hwp: ["HWP documents can't be opened in this version of Tarvo yet.", '이 버전의 Tarvo에서는 아직 HWP 문서를 열 수 없습니다.'],
   oldHwp: ["Old Hangul documents can't be opened in this version of Tarvo yet.", '이 버전의 Tarvo에서는 아직 옛 한글 문서를 열 수 없습니다.'],
   office: ["Word, Excel and PowerPoint files can't be opened in this version of Tarvo yet.", '이 버전의 Tarvo에서는 아직 Word·Excel·PowerPoint 파일을 열 수 없습니다.'],
 };
@@ -259,60 +257,12 @@ export function openHeaderFooter() {
   notYet(SAY.headerFooter);
 }
 
-// ---- HWP editor hosting -------------------------------------------------------------------------
+// ---- Printing of HWP documents ---------------------------------------------------------------
 
-/** Waits for the HWP editor. */
-export function openHwp() {
-  cannotOpen(CANNOT_OPEN.hwp);
-}
-/** Waits for the HWP editor: with no HWP document open there is nothing to leave. */
-export async function leaveHwp() {
-  return true;
-}
-/** Waits for the HWP editor. */
-export function closeHwp() {
-  notYet(SAY.hwpEditor);
-}
-/** Waits for the HWP editor. */
-export function hwpToWorkbench() {
-  notYet(SAY.hwpEditor);
-}
-/** Waits for the HWP editor. */
+/** Waits for printing. */
 export function hwpPrint() {
-  notYet(SAY.hwpEditor);
+  notYet(SAY.print);
 }
-/** Waits for the HWP editor. */
-export function saveHwp() {
-  notYet(SAY.hwpEditor);
-}
-/** Waits for the HWP editor. */
-export function saveHwpDialog() {
-  notYet(SAY.hwpEditor);
-}
-/** Waits for the HWP editor: the open document's file stem. */
-export function hwpBase() {
-  return 'document';
-}
-/** Waits for the HWP editor: its ribbon tab (none drawn). */
-export function hwpRibbonTab() {
-  return false;
-}
-/** Waits for the HWP editor: its tool bar state. */
-export function hwpToolbarSync() {}
-/** Waits for the HWP editor: one of its commands. */
-export function rhClickCmd() {
-  notYet(SAY.hwpEditor);
-}
-/** Waits for the HWP editor: a menu item for one of its commands. */
-export function rhCmdItem() {
-  return null;
-}
-/** Waits for the HWP editor: its menus. */
-export function rhMenuEntries() {
-  return null;
-}
-/** Waits for the HWP editor: its menu states. */
-export function rhSyncMenus() {}
 
 // ---- Office files -------------------------------------------------------------------------------
 

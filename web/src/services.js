@@ -18,6 +18,8 @@ import { encryptPdf } from './pdf/security/index.js';
 import { allowed, openableBytes, openProtect } from './security/index.js';
 import { setRailTab, localFontsRequest } from './ui/index.js';
 import { openCertify, openSigPanel, checkSignaturesOnOpen } from './sign/index.js';
+import { openHwp, leaveHwp, closeHwp, hwpToWorkbench, saveHwp, saveHwpDialog, hwpBase, hwpReloadEditor,
+  hwpDiscardIdleEditor, rhwpSdk, hwpRibbonTab, hwpToolbarSync, rhClickCmd, rhCmdItem, rhMenuEntries, rhSyncMenus } from './hwp/index.js';
 
 export const services = {
   // Opening, saving and changing the document.
@@ -41,6 +43,9 @@ export const services = {
   applyForm, hasForm, renderForm, resetForm,
   // Signing and signature checks.
   openCertify, openSigPanel, checkSignaturesOnOpen,
+  // HWP documents in the hosted editor; `rhwpSdk` loads the editor's embedding SDK.
+  openHwp, leaveHwp, closeHwp, hwpToWorkbench, saveHwp, saveHwpDialog, hwpBase, hwpReloadEditor, hwpDiscardIdleEditor,
+  rhwpSdk, hwpRibbonTab, hwpToolbarSync, rhClickCmd, rhCmdItem, rhMenuEntries, rhSyncMenus,
   // Features that are not built yet (later.js says what each waits for).
   ...later,
 };

@@ -371,7 +371,6 @@ export function drawMenuAsButtons(rib, items) {
 }
 
 export function drawHwpRibbon(rib) {
-  services.hwpToolbarSync();
   const key = RIB.sel.hwp;
   const menu = (MODEL || []).find((m) => m.key === key);
   if (!menu) return;
@@ -387,6 +386,8 @@ export function renderRibbon() {
   rib.replaceChildren();
   renderTabs();
   renderQuick();
+  // The editor's own tool bar shows exactly in classic style.
+  if (hwpOpen()) services.hwpToolbarSync();
   if (!isClassic()) {
     if (hwpOpen()) drawHwpRibbon(rib);
     else {

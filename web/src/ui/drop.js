@@ -10,6 +10,11 @@ export function carriesFiles(e) {
   return !!types && Array.from(types).includes('Files');
 }
 
+/** Forgets the drag entries counted so far (a drop ends the drag wherever it landed). */
+export function resetFileDrag() {
+  fileDragDepth = 0;
+}
+
 export function showDropOverlay(on) {
   $('drop').classList.toggle('show', on);
 }
@@ -34,7 +39,7 @@ export function wireDrop() {
   document.addEventListener('drop', (e) => {
     if (!carriesFiles(e)) return;
     e.preventDefault();
-    fileDragDepth = 0;
+    resetFileDrag();
     showDropOverlay(false);
     const files = Array.from(e.dataTransfer.files || []);
     if (files.length) services.openFiles(files);

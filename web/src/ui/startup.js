@@ -60,6 +60,32 @@ export function listenForHandedFiles() {
   bridge.onOpenFiles((records) => services.openTabFiles(desktopFiles(records)));
 }
 
+/** Loads the built-in sample unless a document holds the page (inside a document operation). */
+export async function showSampleNow() {
+  if (state.bytes || state.hwp) return false;
+  await loadBytes(await makeSample(), 'sample.pdf');
+  if (state.hwp) return false;
+  state.sample = true;
+  return true;
+}
+
+/**
+ * Shows the built-in sample with the select tool. A document operation like any other: a file
+ * handed over meanwhile opens after it, and one that opened first is not replaced by the sample.
+ * False when another document holds the page.
+ */
+export async function showSample() {
+  if (!(await queueOperation(showSampleNow))) return false;
+  sampleShown();
+  return true;
+}
+
+/** After the sample was loaded: the select tool, and everything that follows the document. */
+export function sampleShown() {
+  chooseSelectTool();
+  bus.emit('document');
+}
+
 export async function openFirstDocument() {
   const files = await takeHandedFiles();
   if (files.length) {
@@ -73,18 +99,7 @@ export async function openFirstDocument() {
       return;
     }
   }
-  // A document operation like any other: a file handed over meanwhile opens after it, and one
-  // that opened first is not replaced by the sample.
-  const shown = await queueOperation(async () => {
-    if (state.bytes || state.hwp) return false;
-    await loadBytes(await makeSample(), 'sample.pdf');
-    if (state.hwp) return false;
-    state.sample = true;
-    return true;
-  });
-  if (!shown) return;
-  chooseSelectTool();
-  bus.emit('document');
+  if (!(await showSample())) return;
   if (window.innerWidth <= 720) {
     $('zMode').value = 'width';
     services.setFit('width');
