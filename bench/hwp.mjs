@@ -1,11 +1,13 @@
 #!/usr/bin/env node
 // HWP figures of the real program, run by hand:
 //   bash tools/with-display.sh node bench/hwp.mjs
-// On a generated 100-page HWP it prints the time from handing the file to the editor to its
-// first page drawn, and the time to draw every page as SVG (the vector pages a PDF is made
-// from); beside them, when LibreOffice is installed, `soffice --headless --convert-to pdf` of
-// the same file, as a ratio. Without LibreOffice the ratio is skipped and it says so.
-import { execFileSync, spawnSync } from 'node:child_process';
+// On a generated 100-page HWP, opened in the workbench's editor pane as a user opens it, it
+// prints the time from handing the file over to its first page drawn, the time to draw every
+// page as SVG, and the time to turn the document into PDF (every page as SVG written by the
+// SVG-to-PDF writer, with the editor's fonts); beside it, when LibreOffice is installed,
+// `soffice --headless --convert-to pdf` of the same file, as a ratio. Without LibreOffice the
+// ratio is skipped and it says so.
+import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -14,22 +16,25 @@ import { longDocument } from '../tests/fixtures/hwp/make-hwp-fixtures.mjs';
 
 const PAGES = Number(process.env.PAGES || 100);
 const RUNS = Number(process.env.RUNS || 5);
+let pdfSize = 0;
 const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 function hasSoffice() {
   return spawnSync('sh', ['-c', 'command -v soffice'], { stdio: 'ignore' }).status === 0;
 }
 
+/** Seconds LibreOffice takes to make the PDF, or null when it could not read the file. */
 function sofficeSeconds(file) {
   const out = fs.mkdtempSync(path.join(os.tmpdir(), 'tarvo-soffice-'));
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'tarvo-soffice-profile-'));
   const started = process.hrtime.bigint();
-  execFileSync('soffice', [`-env:UserInstallation=file://${profile}`, '--headless', '--convert-to', 'pdf', '--outdir', out, file],
+  spawnSync('soffice', [`-env:UserInstallation=file://${profile}`, '--headless', '--convert-to', 'pdf', '--outdir', out, file],
     { stdio: 'ignore', timeout: 600000 });
   const seconds = Number(process.hrtime.bigint() - started) / 1e9;
+  const made = fs.existsSync(path.join(out, path.basename(file).replace(/\.hwp$/i, '.pdf')));
   fs.rmSync(out, { recursive: true, force: true });
   fs.rmSync(profile, { recursive: true, force: true });
-  return seconds;
+  return made ? seconds : null;
 }
 
 async function main() {
@@ -40,37 +45,37 @@ async function main() {
   const data = Buffer.from(bytes).toString('base64');
   const firstPage = [];
   const allSvg = [];
+  const toPdf = [];
   let pageCount = 0;
   const t = await startTarvo();
   try {
-    await waitFor(() => t.exec(() => document.readyState === 'complete'), { what: 'the page' });
-    await t.execAsync(async () => {
-      const host = document.createElement('div');
-      host.id = 'rhwpBench';
-      host.style.cssText = 'position:fixed;inset:0;z-index:9999';
-      document.body.appendChild(host);
-      const sdk = await import('/vendor/rhwp-editor/index.js');
-      window.rhwpBench = await sdk.createEditor('#rhwpBench', { studioUrl: '/rhwp/?lang=en' });
-    });
+    await waitFor(() => t.exec(() => typeof state === 'object' && state.sample === true), { what: 'the page', timeout: 30000 });
+    // One run takes longer than WebDriver's usual script limit of 30 s on a loaded machine.
+    await t.client.setTimeouts(undefined, undefined, 600000);
     for (let run = 0; run < RUNS; run++) {
-      const r = await t.execAsync(async (b64) => {
-        const input = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
-        const ed = window.rhwpBench;
-        const frameDoc = ed.element.contentDocument;
+      const r = await t.execAsync(async (b64, n) => {
+        const file = new File([Uint8Array.from(atob(b64), (c) => c.charCodeAt(0))], `long-${n}.hwp`);
         const t0 = performance.now();
-        const { pageCount: pages } = await ed.loadFile(input, 'long.hwp', { skipUnsavedGuard: true });
+        await openFiles([file]);
+        const frameDoc = state._hwpEd.element.contentDocument;
         await new Promise((resolve) => {
           const poll = () => (frameDoc.querySelector('.page[data-page="0"] canvas') ? resolve() : requestAnimationFrame(poll));
           poll();
         });
         const first = performance.now() - t0;
+        const pages = state.hwp.pages;
         const t1 = performance.now();
-        for (let i = 0; i < pages; i++) await ed.getPageSvg(i);
-        return { first, svg: performance.now() - t1, pages };
-      }, data);
+        for (let i = 0; i < pages; i++) await state._hwpEd.getPageSvg(i);
+        const svg = performance.now() - t1;
+        const t2 = performance.now();
+        const pdf = await hwpPdfBytes(null, { useLocal: false });
+        return { first, svg, pdf: performance.now() - t2, pdfBytes: pdf.length, pages };
+      }, data, PAGES + run);
       firstPage.push(r.first);
       allSvg.push(r.svg);
+      toPdf.push(r.pdf);
       pageCount = r.pages;
+      pdfSize = r.pdfBytes;
     }
   } finally {
     await t.close();
@@ -78,9 +83,14 @@ async function main() {
   console.log(`${PAGES}-page HWP (${(bytes.length / 1024).toFixed(0)} KiB, ${pageCount} pages), medians of ${RUNS}:`);
   console.log(`  file handed to the editor → first page drawn: ${median(firstPage).toFixed(0)} ms`);
   console.log(`  every page as SVG: ${median(allSvg).toFixed(0)} ms`);
-  if (hasSoffice()) {
-    const lo = median(Array.from({ length: 3 }, () => sofficeSeconds(file)));
-    console.log(`  soffice --headless --convert-to pdf: ${(lo * 1000).toFixed(0)} ms; ratio (SVG pages / LibreOffice) ${(median(allSvg) / 1000 / lo).toFixed(2)}`);
+  console.log(`  the document as PDF (hwpPdfBytes, editor fonts): ${median(toPdf).toFixed(0)} ms, ${(pdfSize / 1024).toFixed(0)} KiB`);
+  const lo = hasSoffice() ? Array.from({ length: 3 }, () => sofficeSeconds(file)) : null;
+  if (lo && lo.every((x) => x !== null)) {
+    const seconds = median(lo);
+    console.log(`  soffice --headless --convert-to pdf: ${(seconds * 1000).toFixed(0)} ms; ratio (Tarvo / LibreOffice) ${(median(toPdf) / 1000 / seconds).toFixed(2)}`);
+  } else if (lo) {
+    // Its HWP filter reads Hangul 97 files, not the HWP 5 format of this document.
+    console.log('  LibreOffice (soffice) could not read the HWP 5 file: no ratio this run');
   } else {
     console.log('  LibreOffice (soffice) is not installed: no ratio this run');
   }
