@@ -58,7 +58,15 @@ function roundTrip(t, file) {
     };
     const open = async (bytes, as) => {
       await openFiles([new File([bytes], as)]);
-      if (!state.hwp || state.hwp.name !== as) throw new Error(state._lastErr || `${as} did not open`);
+      if (state.hwp && state.hwp.name === as) return;
+      // Failed: once more straight to the editor, for the engine's own words.
+      let again = 'opened at the second try';
+      try {
+        await state._hwpEd.loadFile(bytes.slice(), as, { skipUnsavedGuard: true });
+      } catch (err) {
+        again = `${err.code}: ${err.detail || err.message}`;
+      }
+      throw new Error(`${state._lastErr || as + ' did not open'} [${again}]`);
     };
     await open(toBytes(data), name);
     const original = await texts();

@@ -127,11 +127,12 @@ test('destroy rejects every waiting call, and later calls fail at once', async (
 test('failures travel with their code; unknown methods and a second host are refused', async () => {
   const world = frameWorld({
     handlers: {
-      loadFile: () => { const e = new Error('The file is empty'); e.code = 'EMPTY_FILE'; throw e; },
+      loadFile: () => { const e = new Error('The file is empty'); e.code = 'EMPTY_FILE'; e.detail = '빈 파일 (오류코드: EMPTY_FILE)'; throw e; },
     },
   });
   const channel = await connectToAgent({ postConnect: world.postConnect });
-  await assert.rejects(channel.request('loadFile', {}), (err) => err.code === 'EMPTY_FILE' && err.message === 'The file is empty');
+  await assert.rejects(channel.request('loadFile', {}),
+    (err) => err.code === 'EMPTY_FILE' && err.message === 'The file is empty' && err.detail === '빈 파일 (오류코드: EMPTY_FILE)');
   await assert.rejects(channel.request('toString'), (err) => err.code === 'UNKNOWN_METHOD');
   await assert.rejects(connectToAgent({ postConnect: world.postConnect, handshakeTimeoutMs: 500 }),
     /already connected/);

@@ -55,17 +55,21 @@ export function isOurs(data, session) {
     && typeof data.kind === 'string' && (session === undefined || data.session === session);
 }
 
-/** A response's failure as a plain, cloneable record. */
+/** A response's failure as a plain, cloneable record; `detail` is the engine's own text, kept
+ *  for the host's log. */
 export function errorRecord(err, fallbackCode = ERROR.internal) {
-  return {
+  const record = {
     code: (err && typeof err.code === 'string' && err.code) || fallbackCode,
     message: String((err && err.message) || err || 'Unknown error'),
   };
+  if (err && typeof err.detail === 'string' && err.detail) record.detail = err.detail;
+  return record;
 }
 
 /** The Error a caller sees for a failure record. */
 export function errorFromRecord(record) {
   const err = new Error(record?.message || 'The HWP editor failed');
   err.code = record?.code || ERROR.internal;
+  if (typeof record?.detail === 'string') err.detail = record.detail;
   return err;
 }

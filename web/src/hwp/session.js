@@ -187,6 +187,8 @@ export async function openHwp(file) {
 }
 
 export async function hwpOpenFailed(previous, name, err) {
+  // The engine's own words stay in the log; the user reads the mapped message.
+  logCaught('opening ' + name + (err && err.detail ? ' (' + err.detail + ')' : ''), err);
   hwpWait(null);
   if (previous) {
     // The editor keeps the document it had: it replaces it only after a successful load.
