@@ -13,32 +13,26 @@ import { hwpBase, hwpMeta, hwpRefresh, hwpWait } from './session.js';
 // Losses named one by one in the warning; the rest are counted.
 export const LOSSES_NAMED = 5;
 
-// The reload's texts read naturally in both languages, so they are written in both here.
+// The reload's texts read naturally in both languages, so they are written in both here; {n}
+// and {what} stand for the number and the kinds of the parts a copy would leave out.
 export const RELOAD_TEXTS = {
-  en: {
-    menusLater: "The HWP editor's menus change when the document is opened again: ",
-    reopening: 'Reopening the HWP editor…',
-    failed: "Couldn't reopen the HWP editor: ",
-    lossTitle: 'Reopen the HWP editor?',
-    lossLead: (n, what) => 'To show its menus in the new language the HWP editor reopens the document from a copy, and that copy would leave out '
-      + n + (n === 1 ? ' part' : ' parts') + ' the editor cannot write (' + what + '). Keep the editor as it is, and its menus change when the document is opened again.',
-    lossYes: 'Reopen anyway',
+  menusLater: { en: "The HWP editor's menus change when the document is opened again: ", ko: '한글 편집기 메뉴는 문서를 다시 열면 바뀝니다: ' },
+  reopening: { en: 'Reopening the HWP editor…', ko: '한글 편집기를 다시 여는 중…' },
+  failed: { en: "Couldn't reopen the HWP editor: ", ko: '한글 편집기를 다시 열지 못했습니다: ' },
+  lossTitle: { en: 'Reopen the HWP editor?', ko: '한글 편집기를 다시 열까요?' },
+  lossLead: {
+    en: 'To show its menus in the new language the HWP editor reopens the document from a copy, and that copy would leave out '
+      + '{n} part(s) the editor cannot write ({what}). Keep the editor as it is, and its menus change when the document is opened again.',
+    ko: '새 언어로 메뉴를 보여 주려면 한글 편집기가 문서를 사본에서 다시 여는데, 그 사본에는 편집기가 쓸 수 없는 부분 {n}개가 빠집니다 ({what}). '
+      + '편집기를 그대로 두면 문서를 다시 열 때 메뉴가 바뀝니다.',
   },
-  ko: {
-    menusLater: '한글 편집기 메뉴는 문서를 다시 열면 바뀝니다: ',
-    reopening: '한글 편집기를 다시 여는 중…',
-    failed: '한글 편집기를 다시 열지 못했습니다: ',
-    lossTitle: '한글 편집기를 다시 열까요?',
-    lossLead: (n, what) => '새 언어로 메뉴를 보여 주려면 한글 편집기가 문서를 사본에서 다시 여는데, 그 사본에는 편집기가 쓸 수 없는 부분 '
-      + n + '개가 빠집니다 (' + what + '). 편집기를 그대로 두면 문서를 다시 열 때 메뉴가 바뀝니다.',
-    lossYes: '그래도 다시 열기',
-  },
+  lossYes: { en: 'Reopen anyway', ko: '그래도 다시 열기' },
 };
 
 export let reloadChain = Promise.resolve();
 
 export function reloadText(key) {
-  return RELOAD_TEXTS[uiLang() === 'ko' ? 'ko' : 'en'][key];
+  return RELOAD_TEXTS[key][uiLang() === 'ko' ? 'ko' : 'en'];
 }
 
 /** A short name for one entry of the engine's content-loss report. */
@@ -61,7 +55,8 @@ export function lossSummary(report) {
 export async function acceptLoss(report) {
   const { count, what } = lossSummary(report);
   if (!count) return true;
-  return confirmAsk(reloadText('lossTitle'), escHtml(reloadText('lossLead')(count, what || '?')), reloadText('lossYes'));
+  const lead = reloadText('lossLead').replace('{n}', String(count)).replace('{what}', what || '?');
+  return confirmAsk(reloadText('lossTitle'), escHtml(lead), reloadText('lossYes'));
 }
 
 /** Reloads the editor in the interface language with the open document (after a language switch). */
