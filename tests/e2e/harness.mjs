@@ -117,6 +117,15 @@ export function x11Windows(pid) {
   }
 }
 
+/** Ends every program serving `port` and the driver's whole process group. */
+function stopProgramAndDriver(port, driver) {
+  for (const p of programPids(port)) {
+    try { process.kill(p, 'SIGTERM'); } catch { /* gone */ }
+  }
+  try { process.kill(-driver.pid, 'SIGTERM'); } catch { /* gone */ }
+  driver.stderr.destroy();
+}
+
 /**
  * Starts the program with `args` (extra command-line arguments such as files) and opens an
  * automation session. `env` adds to the environment. Answers an object with the WebDriver
@@ -139,18 +148,27 @@ export async function startTarvo({ args = [], env = {}, cwd = root } = {}) {
   });
   let driverLog = '';
   driver.stderr.on('data', (d) => { driverLog += d; });
-  await waitFor(() => driverReady(driverPort), { what: 'WebKitWebDriver' });
-
-  const client = await WebDriver.newSession({
-    hostname: '127.0.0.1',
-    port: driverPort,
-    logLevel: 'silent',
-    connectionRetryCount: 0,
-    capabilities: {
-      'webkitgtk:browserOptions': { binary: tarvoBinary, args: ['--automation', ...args] },
-    },
-  });
-  const pid = await waitFor(() => programPids(port)[0], { what: 'the program process' });
+  let client;
+  let pid;
+  try {
+    await waitFor(() => driverReady(driverPort), { what: 'WebKitWebDriver' });
+    client = await WebDriver.newSession({
+      hostname: '127.0.0.1',
+      port: driverPort,
+      logLevel: 'silent',
+      connectionRetryCount: 0,
+      capabilities: {
+        'webkitgtk:browserOptions': { binary: tarvoBinary, args: ['--automation', ...args] },
+      },
+    });
+    pid = await waitFor(() => programPids(port)[0], { what: 'the program process' });
+  } catch (err) {
+    // A start that fails half-way must not leave the driver (and its output pipe) behind: the
+    // test file would never end.
+    stopProgramAndDriver(port, driver);
+    fs.rmSync(home, { recursive: true, force: true });
+    throw err;
+  }
 
   const tarvo = {
     client, port, pid, home, driver,
@@ -181,10 +199,7 @@ export async function startTarvo({ args = [], env = {}, cwd = root } = {}) {
     alive: () => programPids(port).length > 0,
     async close() {
       try { await client.deleteSession(); } catch { /* the program may be gone already */ }
-      for (const p of programPids(port)) {
-        try { process.kill(p, 'SIGTERM'); } catch { /* gone */ }
-      }
-      try { process.kill(-driver.pid, 'SIGTERM'); } catch { /* gone */ }
+      stopProgramAndDriver(port, driver);
       fs.rmSync(home, { recursive: true, force: true });
     },
   };
