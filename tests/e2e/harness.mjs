@@ -129,12 +129,14 @@ function stopProgramAndDriver(port, driver) {
 /**
  * Starts the program with `args` (extra command-line arguments such as files) and opens an
  * automation session. `env` adds to the environment. Answers an object with the WebDriver
- * `client`, the page `port`, `pid`, `home` (its private XDG root) and helpers.
+ * `client`, the page `port`, `pid`, `home` (its private XDG root) and helpers. A restart passes
+ * the `port` and `home` of the run before (the page's stored settings belong to both) and closes
+ * that run with `close({ keepHome: true })`.
  */
-export async function startTarvo({ args = [], env = {}, cwd = root } = {}) {
-  const port = await freePort();
+export async function startTarvo({ args = [], env = {}, cwd = root, port: reusedPort = null, home: reusedHome = null } = {}) {
+  const port = reusedPort || await freePort();
   const driverPort = await freePort();
-  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'tarvo-e2e-'));
+  const home = reusedHome || fs.mkdtempSync(path.join(os.tmpdir(), 'tarvo-e2e-'));
   const childEnv = {
     ...process.env,
     TARVO_PORT: String(port),
@@ -197,10 +199,11 @@ export async function startTarvo({ args = [], env = {}, cwd = root } = {}) {
     },
     /** Whether the program still runs. */
     alive: () => programPids(port).length > 0,
-    async close() {
+    async close({ keepHome = false } = {}) {
       try { await client.deleteSession(); } catch { /* the program may be gone already */ }
       stopProgramAndDriver(port, driver);
-      fs.rmSync(home, { recursive: true, force: true });
+      if (keepHome) await waitFor(() => programPids(port).length === 0, { what: 'the program to end' });
+      else fs.rmSync(home, { recursive: true, force: true });
     },
   };
   return tarvo;

@@ -34,7 +34,7 @@ export function pageContext({ html = pageMarkup(), globals = {}, libraries = [] 
   const sandbox = {
     window: null, document, navigator: window.navigator, location: new URL('http://localhost:47615/index.html'),
     HTMLElement: window.HTMLElement, Element: window.Element, Node: window.Node, Event: window.Event,
-    CustomEvent: window.CustomEvent, getComputedStyle: () => ({}),
+    CustomEvent: window.CustomEvent, MutationObserver: window.MutationObserver, getComputedStyle: () => ({}),
     localStorage: {
       getItem: (k) => (store.has(k) ? store.get(k) : null),
       setItem: (k, v) => store.set(k, String(v)),

@@ -127,19 +127,27 @@ test('the drop overlay: only for file drags, hidden when the last entry has left
   assert.equal(JSON.stringify(calls), JSON.stringify([['openFiles', ['x.pdf', 'y.png']]]));
 });
 
-test('hover tips replace the titles of the listed controls with Korean tips', () => {
+test('hover tips replace the titles of the listed controls; each language sees its own', () => {
   const { run } = wiredPage();
   const cases = [
-    ['zMode', '확대 — 페이지 맞춤 / 너비 맞춤 / 실제 크기(100%) / 배율'],
-    ['zFit', '너비 맞춤'],
-    ['zLbl', '실제 크기(100%)로'],
-    ['bUndo', '되돌리기'],
+    // [control, tip as written, its Korean]
+    ['zMode', 'Zoom — fit page / fit width / actual size (100%) / scale', '확대 — 페이지 맞춤 / 너비 맞춤 / 실제 크기(100%) / 배율'],
+    ['zFit', 'Fit width', '너비 맞춤'],
+    ['zLbl', 'Back to actual size (100%)', '실제 크기(100%)로'],
+    ['bUndo', 'Undo', '되돌리기'],
   ];
-  for (const [id, tip] of cases) {
+  for (const [id, tip, korean] of cases) {
     assert.equal(run(`$('${id}').dataset.tip`), tip, id);
     assert.equal(run(`$('${id}').hasAttribute('title')`), false, id);
+    assert.equal(run(`translateText($('${id}').dataset.tip, 'ko')`), korean, id);
   }
   assert.equal(run(`[...document.querySelectorAll('#toolGroup [data-tool]')].every((b) => b.dataset.tip && !b.title)`), true);
+  // Every tip has its Korean form; none is written in Korean.
+  const tips = JSON.parse(run('JSON.stringify([...Object.values(TIPS), ...Object.values(TOOL_TIPS)])'));
+  for (const tip of tips) {
+    assert.doesNotMatch(tip, /[가-힣]/, tip);
+    assert.notEqual(run(`translateText(${JSON.stringify(tip)}, 'ko')`), null, tip);
+  }
 });
 
 test('swatches: the pen palette, or the highlight palette for highlighter and marker, current one marked', () => {

@@ -77,7 +77,7 @@ test('delete asks, says comments are kept, removes the pages and clears the sele
 
 test('in Korean the delete question is written whole in Korean and left alone by the translation', async () => {
   const page = await opened(3);
-  page.run('var LANG = "ko"');
+  page.run('localStorage.setItem("tarvo-lang", "ko"); initLang()');
   select(page, [0]);
   page.run('del()');
   const dlg = page.run('$("scrim").firstElementChild');

@@ -74,7 +74,7 @@ export function uiContext({ bridge = null, lang = null, pdf = true, pages = 3, w
   // The page's layout is not measured here; every box is empty.
   ctx.Element.prototype.getBoundingClientRect ??= () => ({ left: 0, top: 0, right: 0, bottom: 0, width: 0, height: 0 });
   const run = (expr) => evalIn(ctx, expr);
-  if (lang) run(`var LANG = ${JSON.stringify(lang)};`);
+  if (lang) run(`setLang(${JSON.stringify(lang)});`);
   if (pdf) run(`state.bytes = new Uint8Array(4); state.doc = {}; state.numPages = ${pages};`);
   run('buildMenus()');
   // Values built in the page's realm, as plain data of this one (for deep comparisons).

@@ -31,7 +31,6 @@ const SAY = {
   guide: ['The guide is not available yet.', '사용 안내는 아직 사용할 수 없습니다.'],
   about: ['The About box is not available yet.', '정보 창은 아직 사용할 수 없습니다.'],
   headerFooter: ['Headers and footers are not available yet.', '머리말·꼬리말은 아직 사용할 수 없습니다.'],
-  language: ['Switching the interface language is not available yet.', '화면 언어 바꾸기는 아직 사용할 수 없습니다.'],
   navPane: ['The navigation pane is not available yet.', '탐색 창은 아직 사용할 수 없습니다.'],
   numbers: ['Page numbers are not available yet.', '쪽 번호는 아직 사용할 수 없습니다.'],
   ocr: ['Text recognition (OCR) is not available yet.', '글자 인식(OCR)은 아직 사용할 수 없습니다.'],
@@ -318,7 +317,7 @@ export function redactMarks() {
   return [];
 }
 
-// ---- Guide, About, language, full screen, updates -----------------------------------------------
+// ---- Guide, About, full screen, updates ---------------------------------------------------------
 
 /** Waits for the guide. */
 export function openGuide() {
@@ -328,12 +327,6 @@ export function openGuide() {
 export function openAbout() {
   notYet(SAY.about);
 }
-/** Waits for the page language. */
-export function setLang() {
-  notYet(SAY.language);
-}
-/** Waits for the page language: translating the page's texts. */
-export function trStart() {}
 /** Waits for full screen. */
 export function toggleFullscreen() {
   notYet(SAY.fullscreen);

@@ -20,6 +20,7 @@ import { setRailTab, localFontsRequest } from './ui/index.js';
 import { openCertify, openSigPanel, checkSignaturesOnOpen } from './sign/index.js';
 import { openHwp, leaveHwp, closeHwp, hwpToWorkbench, saveHwp, saveHwpDialog, hwpBase, hwpReloadEditor,
   hwpDiscardIdleEditor, rhwpSdk, hwpRibbonTab, hwpToolbarSync, rhClickCmd, rhCmdItem, rhMenuEntries, rhSyncMenus } from './hwp/index.js';
+import { setLang, trStart } from './lang/index.js';
 
 export const services = {
   // Opening, saving and changing the document.
@@ -31,6 +32,8 @@ export const services = {
   setView, setFit, zoomBy, applyFit, goto, setRailTab,
   // Comments.
   setTool, selectAnno, removeAnno, openAuthor,
+  // The interface language.
+  setLang, trStart,
   // Steps of every reload and of every file written.
   pdfjsOpen, importAnnots, bake,
   // Company-protected documents.

@@ -111,7 +111,7 @@ export function editNote(a, done) {
   const author = a.meta && a.meta.T;
   if (author) {
     const by = dlg.querySelector('.nby');
-    by.textContent = 'by ' + author;
+    by.textContent = /* notr */ 'by ' + author;
     by.hidden = false;
   }
   const area = dlg.querySelector('textarea');

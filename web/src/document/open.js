@@ -80,7 +80,7 @@ export function confirmAsk(title, messageHtml, yesLabel) {
 /** Before an open replaces a changed document: ask. */
 export async function mayReplaceDocument() {
   if (!state.bytes || state.hwp || !isDirty()) return true;
-  return confirmAsk('Unsaved changes', '<b>' + escHtml(pdfName()) + '</b> has unsaved changes. Unsaved changes to this PDF will be lost.', 'Discard changes');
+  return confirmAsk('Unsaved changes', '<b class="notr">' + escHtml(pdfName()) + '</b> has unsaved changes. Unsaved changes to this PDF will be lost.', 'Discard changes');
 }
 
 /** The first file's name with its last extension replaced by ".pdf". */

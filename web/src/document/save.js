@@ -145,7 +145,7 @@ export function saveNotes(dirty) {
 }
 
 export function saveDialogHtml(dirty) {
-  const name = '<b>' + escHtml(pdfName()) + '</b>';
+  const name = '<b class="notr">' + escHtml(pdfName()) + '</b>';
   const lead = dirty
     ? 'This PDF has unsaved changes. Save a copy under a new name to keep the original, or replace ' + name + '.'
     : 'Save a copy of ' + name + ' under a new name.';

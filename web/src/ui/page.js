@@ -1,4 +1,5 @@
 // Page-wide basics every other file of the page relies on.
+import { LANG } from '../lang/index.js';
 
 export const TARVO_VERSION = '1.7.3';
 
@@ -13,8 +14,7 @@ export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 export const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
 
-/** Interface language of the page ("ko" or "en"). The page language feature owns `LANG`; until
- *  it is built the page is English unless automation sets `window.LANG`. */
+/** Interface language of the page ("ko" or "en"). */
 export function uiLang() {
-  return globalThis.LANG === 'ko' ? 'ko' : 'en';
+  return LANG;
 }

@@ -4,6 +4,7 @@ import { buildMenus, installKeys, runMenu, syncDesktopMenu } from '../commands/i
 import { buildSwatches } from '../comments/index.js';
 import { loadBytes, queueOperation, state } from '../document/index.js';
 import { bus } from '../events.js';
+import { initLang } from '../lang/index.js';
 import { logCaught } from '../log.js';
 import { makeSample } from '../pdf/sample.js';
 import { services } from '../services.js';
@@ -25,6 +26,7 @@ export function desktopFiles(list) {
 
 /** Menus, their language and style, and the native menu hand-over. */
 export function startMenuBlock() {
+  initLang();
   applyLayoutSettings();
   const bridge = window.tarvo;
   if (bridge && typeof bridge.setMenu === 'function') {

@@ -1,0 +1,13 @@
+// Korean of comparing with another PDF.
+export const KO_COMPARE = {
+  // The title, followed by the other document's name.
+  'Changes compared with': '비교 대상:',
+  'Clear comparison': '비교 지우기',
+  'Compare with another PDF…': '다른 PDF와 비교…',
+  'Comparing…': '비교하는 중…',
+  'Next change': '다음 변경',
+  'No differences': '차이 없음',
+  'Previous change': '이전 변경',
+  'Report': '보고서',
+  'Save report (.txt)': '보고서 저장(.txt)',
+};

@@ -1,0 +1,43 @@
+// Korean of opening, saving and leaving, and of the document-information dialog.
+export const KO_FILES = {
+  'Choose PDF or picture files.': 'PDF나 그림 파일을 고르세요.',
+  'Continue without saving': '저장하지 않고 계속',
+  "Couldn't read this PDF — it may be encrypted or damaged.": '이 PDF를 읽을 수 없습니다 — 암호가 걸렸거나 손상됐을 수 있습니다.',
+  'Discard changes': '변경 버리기',
+  'Document info…': '문서 정보…',
+  'Edited text covers the original line; the original text stays in the file underneath (Find and copy can still see it) — redact it if it must be gone.': '고친 글자는 원래 줄을 덮을 뿐, 원래 글자는 파일 안에 그대로 남습니다(찾기와 복사로 보입니다) — 없애야 한다면 가리기를 하세요.',
+  'Edits apply to the working document; save to keep them.': '고친 내용은 작업 중인 문서에 적용됩니다. 남기려면 저장하세요.',
+  'Enter a file name.': '파일 이름을 입력하세요.',
+  'Flatten comments into the pages (they can’t be edited afterwards). Otherwise they are saved as standard PDF comments that Acrobat and Tarvo can edit.':
+    '주석을 쪽에 합치기 (나중에 고칠 수 없음). 아니면 Acrobat과 타르보에서 고칠 수 있는 표준 PDF 주석으로 저장됩니다.',
+  'Flatten form fields (the filled-in values become plain page content)': '양식 칸 평면화 (입력한 값이 일반 쪽 내용이 됩니다)',
+  'has unsaved changes.': '에 저장하지 않은 변경이 있습니다.',
+  'is protected. Enter its password to open it.': '은(는) 보호되어 있습니다. 열려면 암호를 입력하세요.',
+  'Leave Tarvo?': '타르보를 떠날까요?',
+  'Metadata': '메타데이터',
+  'Metadata embedded in the PDF.': 'PDF에 들어 있는 메타데이터입니다.',
+  'Open a PDF, pictures, an HWP/HWPX or a Word/Excel/PowerPoint file.': 'PDF, 그림, HWP/HWPX 또는 Word·Excel·PowerPoint 파일을 여세요.',
+  'Owner password needed': '권한 암호 필요',
+  'Password required': '암호 필요',
+  'Replace original': '원본 덮어쓰기',
+  'Restricted by the author': '작성자가 제한함',
+  // The name stands in bold between the two pieces; Korean puts the whole sentence after it.
+  'Save a copy of': '',
+  'Save as': '다른 이름으로 저장',
+  'Save as new': '새 파일로 저장',
+  'Save changes': '변경 저장',
+  'Save or share…': '저장하거나 공유…',
+  'Save to Files': '파일에 저장',
+  'Saving is unavailable.': '저장할 수 없습니다.',
+  'That password is not correct.': '암호가 맞지 않습니다.',
+  'The saved file is password-protected (AES-256 when set here).': '저장한 파일은 암호로 보호됩니다 (여기서 설정하면 AES-256).',
+  'This PDF has unsaved changes. Save a copy under a new name to keep the original, or replace':
+    '이 PDF에 저장하지 않은 변경이 있습니다. 원본을 남기려면 새 이름으로 사본을 저장하고, 아니면 덮어쓰세요:',
+  'This PDF is digitally signed — saving changes invalidates its signatures.': '이 PDF는 디지털 서명이 되어 있습니다 — 변경을 저장하면 서명이 무효가 됩니다.',
+  'under a new name.': '의 사본을 새 이름으로 저장합니다.',
+  'Unlocked — all actions are allowed': '잠금 해제됨 — 모든 동작 허용',
+  'Unsaved changes': '저장하지 않은 변경',
+  'Unsaved changes to this PDF will be lost.': '이 PDF의 저장하지 않은 변경은 사라집니다.',
+  'Watermarks, page numbers and headers/footers become a permanent part of the pages and can\'t be edited after the file is reopened.':
+    '워터마크, 쪽 번호, 머리말·꼬리말은 쪽의 일부가 되어 파일을 다시 열면 고칠 수 없습니다.',
+};

@@ -1,0 +1,25 @@
+// Korean of password protection and the permission gate.
+export const KO_PROTECTION = {
+  'Changing the document': '문서 변경',
+  'Comments and form filling': '주석과 양식 채우기',
+  'Copying text and pictures': '글자와 그림 복사',
+  'Encrypt the PDF with AES-256 when you save.': '저장할 때 PDF를 AES-256으로 암호화합니다.',
+  'Inserting, deleting and rotating pages': '쪽 넣기, 지우기, 돌리기',
+  'No open password: anyone can open the file.': '여는 암호 없음: 누구나 파일을 열 수 있습니다.',
+  'Only the unticked actions are restricted, and many viewers (Chrome, Preview) ignore those restrictions.':
+    '체크를 푼 동작만 제한되며, 많은 뷰어(Chrome, 미리 보기)는 이 제한을 무시합니다.',
+  'Password to open (optional)': '여는 암호 (선택)',
+  'Passwords never leave this device and can’t be recovered — keep them safe.': '암호는 이 기기 밖으로 나가지 않고 되찾을 수도 없습니다 — 잘 보관하세요.',
+  'Permissions password (needed to lift the restrictions)': '권한 암호 (제한을 풀 때 필요)',
+  'Protection removed — save to write an unprotected copy': '보호를 없앴습니다 — 저장하면 보호 없는 사본이 됩니다',
+  'Protection set (AES-256) — save the file to apply it': '보호를 설정했습니다(AES-256) — 파일을 저장하면 적용됩니다',
+  'Remove protection': '보호 없애기',
+  'Repeat it': '한 번 더 입력',
+  'Set a password to open, or untick something to restrict.': '여는 암호를 정하거나, 제한할 동작의 체크를 푸세요.',
+  'Set a permissions password — without it nobody could lift the restrictions.': '권한 암호를 정하세요 — 없으면 아무도 제한을 풀 수 없습니다.',
+  "The two open passwords don't match.": '여는 암호 두 개가 다릅니다.',
+  "This PDF doesn't allow": '이 PDF는 다음을 허용하지 않습니다:',
+  'This PDF is protected now. Set new passwords below, or remove the protection.': '이 PDF는 지금 보호되어 있습니다. 아래에서 새 암호를 정하거나 보호를 없애세요.',
+  'Use a different permissions password from the open password.': '권한 암호는 여는 암호와 다르게 정하세요.',
+  "doesn't allow": '은(는) 다음을 허용하지 않습니다:',
+};
