@@ -221,6 +221,11 @@ function bilingual(ancestors, rootIndex, src, koTableKeys) {
       const first = a.elements[0];
       if (first && first.type === 'Literal' && koTableKeys.has(first.value) && a.elements[1] === below) return true;
     }
+    if ((a.type === 'CallExpression' || a.type === 'NewExpression') && a.arguments.includes(below)) {
+      // A call handed the same text in both languages: bothLanguages(korean, english).
+      const texts = a.arguments.map((arg) => alternatives(arg).join(''));
+      if (texts.some((t) => HANGUL.test(t)) && texts.some((t) => /[A-Za-z]{2}/.test(t) && !HANGUL.test(t))) return true;
+    }
     if (a.type === 'VariableDeclarator' && /_KO$/.test(propertyName(a.id))) return true;
     if (a.type === 'Function' || a.type === 'FunctionDeclaration' || a.type === 'ArrowFunctionExpression') break;
   }
@@ -268,7 +273,11 @@ function problemOf(text, translate) {
   const key = text.replace(/\s+/g, ' ').trim();
   const letters = key.split(PIECE).join('');
   if (!/[A-Za-z\uAC00-\uD7A3]/.test(letters)) return null;
-  if (HANGUL.test(letters)) return translate(key.split(PIECE).join('…'), 'en') === null ? 'korean' : null;
+  if (HANGUL.test(letters)) {
+    // A text that carries an English sentence beside the Korean is written in both languages.
+    if (/[A-Z][a-z'’]+(?: [A-Za-z'’,()-]+){3,}/.test(letters.replace(/[\uAC00-\uD7A3]\S*/g, '\n'))) return null;
+    return translate(key.split(PIECE).join('…'), 'en') === null ? 'korean' : null;
+  }
   if (!key.includes(PIECE)) return translate(key, 'ko') === null ? 'missing' : null;
   // Sample values for the pieces …
   const pieces = key.split(PIECE).length - 1;

@@ -65,6 +65,9 @@ test('texts the code writes in both languages itself need no entry; Korean-only 
     ["const ITEM_KO = { save: '저장' };\nconst MENUS = [['save', 'Save the thing', run]];", []],
     ["const TIPS = { zFit: '너비 맞춤' };", ['1: korean 너비 맞춤']],
     ["el.title = '실제 크기(100%)로';", ['1: korean 실제 크기(100%)로']],
+    // The same text handed over in both languages, or one text carrying both.
+    ["notice(bothLanguages('한국어 안내문', 'A notice nobody translated'));", []],
+    ["el.textContent = '회사 IT 관리자가 값을 넣으세요. Enter the values your IT registered.';", []],
     // Korean texts the English page turns back are fine.
     ["el.textContent = 'HWPX — 한글 문서 (.hwpx)';", []],
     // A text shown inside an element of class "notr", marked so.

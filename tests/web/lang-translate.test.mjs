@@ -115,6 +115,26 @@ test('every pattern, in order, on a message built from pieces', () => {
   for (const [text, want] of CASES) assert.equal(ko(text), want, text);
 });
 
+test("the page's other built messages, including the ones that extend \"Saved …\"", () => {
+  const CASES = [
+    ['3 pages  ·  2 selected  ·  🔒 restricted', '3쪽 · 2쪽 선택 · 🔒 제한됨'],
+    ['7 pages · 🔒 protected', '7쪽 · 🔒 보호됨'],
+    ['1 page · 🔒 Confidential (restricted)', '1쪽 · 🔒 Confidential (제한됨)'],
+    ['Opening a.docx — Office files open one at a time.', 'a.docx을(를) 엽니다 — Office 파일은 한 번에 하나씩 열립니다.'],
+    ['At each top-level bookmark (4)', '맨 위 책갈피마다 (4)'],
+    ['Back to the slides (2)', '슬라이드로 돌아가기 (2)'],
+    ['Redaction marks on 2 page(s) are not applied yet', '2쪽의 가리기 표시가 아직 적용되지 않았습니다'],
+    ["The saved file keeps your organization's protection (Microsoft Purview · Secret).", '저장한 파일에는 조직의 보호(Microsoft Purview · Secret)가 그대로 남습니다.'],
+    ['Saved a.pdf — protected like the original', 'a.pdf 저장했습니다 — 원본과 같이 보호됨'],
+    ['Saved a.pdf — this copy is NOT protected', 'a.pdf 저장했습니다 — 이 사본은 보호되지 않습니다'],
+    ["Opened with your organization's protection (Secret) — signed in as kim@x.kr · read-only",
+      '조직의 보호가 걸린 문서를 열었습니다 (Secret) — 로그인: kim@x.kr · 읽기 전용'],
+    ["Your organization's protection on this document doesn't allow exporting an unprotected copy (.docx).",
+      '조직의 보호 설정 때문에 이 문서에서는 할 수 없습니다: 보호 없는 사본 내보내기 (.docx).'],
+  ];
+  for (const [text, want] of CASES) assert.equal(ko(text), want, text);
+});
+
 test('a name that ends in an ellipsis-free comparison is not given a second ellipsis', () => {
   assert.equal(ko('Comparing with b.pdf…'), 'b.pdf과(와) 비교 중…');
   assert.equal(ko('Comparing with b.pdf'), 'b.pdf과(와) 비교 중…');

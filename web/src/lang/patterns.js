@@ -13,6 +13,8 @@ const FAILED_KO = {
 // Decorations in "… added", "No … to remove".
 const DECO_KO = { 'page numbers': '쪽 번호', watermark: '워터마크', 'header & footer': '머리말·꼬리말' };
 const DECO_DONE_KO = { removed: '를 없앴습니다', updated: '를 바꿨습니다', added: '를 넣었습니다' };
+// What company protection does not allow, in "…doesn't allow …".
+const MIP_REFUSED_KO = { 'saving changes or copies': '변경이나 사본 저장', 'exporting an unprotected copy': '보호 없는 사본 내보내기' };
 // Page operations in "Rotated 3 pages" and the like.
 const PAGE_OP_KO = {
   Rotated: '돌렸습니다', Deleted: '지웠습니다', 'Moved page': '쪽을 옮겼습니다', Inserted: '넣었습니다',
@@ -36,6 +38,9 @@ export const UI_KO_RE = [
   [/^Couldn't reduce: (.*)$/s, '줄이지 못했습니다: $1'],
   [/^Couldn't share: (.*)$/s, '공유하지 못했습니다: $1'],
   [/^Couldn't reopen the HWP editor: (.*)$/s, '한글 편집기를 다시 열지 못했습니다: $1'],
+  // Saves of a company-protected document; before the plain "Saved …", which they extend.
+  [/^Saved (.+) — protected like the original$/, '$1 저장했습니다 — 원본과 같이 보호됨'],
+  [/^Saved (.+) — this copy is NOT protected$/, '$1 저장했습니다 — 이 사본은 보호되지 않습니다'],
   [/^Saved (.+) \(PDF\/A-2b(?:, (\d+) page\(s\) as pictures)?\)$/,
     (_, name, pictures) => name + ' 저장 (PDF/A-2b' + (pictures ? ', ' + pictures + '쪽은 그림으로' : '') + ')'],
   [/^Saved (.+)$/, '$1 저장했습니다'],
@@ -94,6 +99,13 @@ export const UI_KO_RE = [
   [/^Redaction marks on (\d+) page\(s\) are not applied yet$/, '$1쪽의 가리기 표시가 아직 적용되지 않았습니다'],
   [/^The saved file keeps your organization's protection \(Microsoft Purview(?: · (.+))?\)\.$/,
     (_, label) => '저장한 파일에는 조직의 보호(Microsoft Purview' + (label ? ' · ' + label : '') + ')가 그대로 남습니다.'],
+  [/^This copy doesn't include it — use the Windows installer from (.+) \(not the portable \.exe or the Store copy\)\.$/,
+    '이 판에는 들어 있지 않습니다 — $1의 Windows 설치 프로그램을 쓰세요(포터블 .exe나 Store판 말고).'],
+  [/^Opened with your organization's protection(?: \((.+?)\))?(?: — signed in as (.+?))?( · read-only)?$/,
+    (_, label, user, readOnly) => '조직의 보호가 걸린 문서를 열었습니다' + (label ? ' (' + label + ')' : '')
+      + (user ? ' — 로그인: ' + user : '') + (readOnly ? ' · 읽기 전용' : '')],
+  [/^Your organization's protection on this document doesn't allow (.+?)( \(.+\))?\.$/,
+    (_, what, ext) => '조직의 보호 설정 때문에 이 문서에서는 할 수 없습니다: ' + (MIP_REFUSED_KO[what] || what) + (ext || '') + '.'],
   // The document's subtitle: pages, selection, protection.
   [/^(\d+) pages?(?: · (\d+) selected)?(?: · 🔒 (protected|restricted))?(?: · 🔒 (.+?)( \(restricted\))?)?$/,
     (_, pages, selected, lock, label, labelRestricted) => pages + '쪽'

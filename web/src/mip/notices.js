@@ -8,7 +8,7 @@ import { escHtml, toast, uiLang } from '../ui/index.js';
 export const PRODUCT_SITE = 'tarvo.app';
 
 // The explanation every notice leads with, in Korean only.
-export const MIP_WHAT = '이 문서는 회사 정보 보호(<b>Microsoft Purview / Azure Information Protection</b>)로 보호되어 있습니다. '
+export const MIP_WHAT = /* notr */ '이 문서는 회사 정보 보호(<b>Microsoft Purview / Azure Information Protection</b>)로 보호되어 있습니다. '
   + '회사 계정으로 로그인해 권한을 확인해야 열 수 있습니다.';
 
 // What the user can open the file with instead, [Korean, English].

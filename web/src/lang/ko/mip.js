@@ -1,5 +1,21 @@
 // Korean of documents protected by the company's protection (Microsoft Purview).
 export const KO_MIP = {
+  'Application (client) ID': '애플리케이션(클라이언트) ID',
+  'Available in the Windows desktop app only.': 'Windows 데스크톱 앱에서만 쓸 수 있습니다.',
+  'Checking your access with Microsoft… a browser window may ask you to sign in with your work account.': 'Microsoft에서 권한을 확인하는 중… 브라우저 창에서 회사 계정 로그인을 물을 수 있습니다.',
+  'Company protection (Microsoft Purview)': '회사 보호 문서 (Microsoft Purview)',
+  'Directory (tenant) ID or domain — blank: any work account': '디렉터리(테넌트) ID 또는 도메인 — 비우면 모든 회사 계정',
   "Documents protected by Microsoft Purview can't be added to another PDF.": 'Microsoft Purview로 보호된 문서는 다른 PDF에 넣을 수 없습니다.',
+  'Microsoft Edge or Adobe Acrobat': 'Microsoft Edge 또는 Adobe Acrobat(Purview 지원)',
+  'Protected by your organization': '회사 보호 문서',
+  'Save and open': '저장하고 열기',
+  'Sign out': '로그아웃',
+  'Sign-in cancelled.': '로그인을 취소했습니다.',
+  'Signed in as': '로그인한 계정:',
+  'Signed out of the company account': '회사 계정에서 로그아웃했습니다',
+  'The client ID looks like 12345678-1234-1234-1234-123456789abc.': '클라이언트 ID는 12345678-1234-1234-1234-123456789abc 같은 모양입니다.',
+  'This file is not protected with Microsoft Purview.': 'Microsoft Purview로 보호된 파일이 아닙니다.',
+  'Word, Excel or PowerPoint (signed in with the work account)': 'Word·Excel·PowerPoint(회사 계정으로 로그인)',
   "Your organization's protection on this document doesn't allow saving changes.": '조직의 보호 설정 때문에 이 문서의 변경을 저장할 수 없습니다.',
+  'Your work account is not allowed to open this document. Ask the sender or your IT for access.': '이 회사 계정에는 이 문서를 볼 권한이 없습니다. 문서를 보낸 사람이나 회사 IT에 권한을 요청하세요.',
 };
