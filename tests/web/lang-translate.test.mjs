@@ -131,6 +131,10 @@ test("the page's other built messages, including the ones that extend \"Saved �
       '조직의 보호가 걸린 문서를 열었습니다 (Secret) — 로그인: kim@x.kr · 읽기 전용'],
     ["Your organization's protection on this document doesn't allow exporting an unprotected copy (.docx).",
       '조직의 보호 설정 때문에 이 문서에서는 할 수 없습니다: 보호 없는 사본 내보내기 (.docx).'],
+    ["This PDF doesn't allow printing. Enter the owner password to unlock it.", '이 PDF는 다음을 허용하지 않습니다: 인쇄. 권한 암호를 넣어 잠금을 푸세요.'],
+    ["a.pdf doesn't allow inserting, deleting or rotating pages. Enter its owner password to use its pages.",
+      'a.pdf은(는) 다음을 허용하지 않습니다: 쪽 넣기·지우기·돌리기. 쪽을 쓰려면 권한 암호를 넣으세요.'],
+    ["This PDF doesn't allow filling in forms.", '이 PDF는 다음을 허용하지 않습니다: 양식 채우기.'],
   ];
   for (const [text, want] of CASES) assert.equal(ko(text), want, text);
 });

@@ -190,7 +190,8 @@ test('the helper\'s refusals are notices in the page\'s language, its text escap
   ];
   for (const [reply, lang, text] of cases) {
     const bridge = await mipBridge({ reply });
-    const page = documentPage({ bridge, globals: { LANG: lang } });
+    const page = documentPage({ bridge });
+    page.run(`localStorage.setItem('tarvo-lang', '${lang}'); initLang()`);
     await openProtected(page);
     assert.match(scrimText(page), text);
     assert.equal(page.run('$("scrim").querySelector("img")'), null, 'the helper\'s text is never markup');

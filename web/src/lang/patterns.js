@@ -13,8 +13,14 @@ const FAILED_KO = {
 // Decorations in "… added", "No … to remove".
 const DECO_KO = { 'page numbers': '쪽 번호', watermark: '워터마크', 'header & footer': '머리말·꼬리말' };
 const DECO_DONE_KO = { removed: '를 없앴습니다', updated: '를 바꿨습니다', added: '를 넣었습니다' };
-// What company protection does not allow, in "…doesn't allow …".
-const MIP_REFUSED_KO = { 'saving changes or copies': '변경이나 사본 저장', 'exporting an unprotected copy': '보호 없는 사본 내보내기' };
+// Actions a document's restrictions or its company protection refuse, in "…doesn't allow …".
+const ACTION_KO = {
+  printing: '인쇄', 'changing the document': '문서 변경', 'copying its text and pictures': '글자와 그림 복사',
+  'adding comments or signatures': '주석이나 서명 추가', 'filling in forms': '양식 채우기',
+  'inserting, deleting or rotating pages': '쪽 넣기·지우기·돌리기', 'saving changes or copies': '변경이나 사본 저장',
+  'exporting an unprotected copy': '보호 없는 사본 내보내기',
+};
+const actionKo = (what) => ACTION_KO[what] || what;
 // Page operations in "Rotated 3 pages" and the like.
 const PAGE_OP_KO = {
   Rotated: '돌렸습니다', Deleted: '지웠습니다', 'Moved page': '쪽을 옮겼습니다', Inserted: '넣었습니다',
@@ -105,7 +111,12 @@ export const UI_KO_RE = [
     (_, label, user, readOnly) => '조직의 보호가 걸린 문서를 열었습니다' + (label ? ' (' + label + ')' : '')
       + (user ? ' — 로그인: ' + user : '') + (readOnly ? ' · 읽기 전용' : '')],
   [/^Your organization's protection on this document doesn't allow (.+?)( \(.+\))?\.$/,
-    (_, what, ext) => '조직의 보호 설정 때문에 이 문서에서는 할 수 없습니다: ' + (MIP_REFUSED_KO[what] || what) + (ext || '') + '.'],
+    (_, what, ext) => '조직의 보호 설정 때문에 이 문서에서는 할 수 없습니다: ' + actionKo(what) + (ext || '') + '.'],
+  [/^This PDF doesn't allow (.+?)\. Enter the owner password to unlock it\.$/,
+    (_, what) => '이 PDF는 다음을 허용하지 않습니다: ' + actionKo(what) + '. 권한 암호를 넣어 잠금을 푸세요.'],
+  [/^(.+) doesn't allow (.+?)\. Enter its owner password to use its pages\.$/,
+    (_, name, what) => name + '은(는) 다음을 허용하지 않습니다: ' + actionKo(what) + '. 쪽을 쓰려면 권한 암호를 넣으세요.'],
+  [/^This PDF doesn't allow (.+?)\.$/, (_, what) => '이 PDF는 다음을 허용하지 않습니다: ' + actionKo(what) + '.'],
   // The document's subtitle: pages, selection, protection.
   [/^(\d+) pages?(?: · (\d+) selected)?(?: · 🔒 (protected|restricted))?(?: · 🔒 (.+?)( \(restricted\))?)?$/,
     (_, pages, selected, lock, label, labelRestricted) => pages + '쪽'

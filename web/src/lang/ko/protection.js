@@ -3,8 +3,10 @@ export const KO_PROTECTION = {
   'Changing the document': '문서 변경',
   'Comments and form filling': '주석과 양식 채우기',
   'Copying text and pictures': '글자와 그림 복사',
+  "doesn't allow": '은(는) 다음을 허용하지 않습니다:',
   'Encrypt the PDF with AES-256 when you save.': '저장할 때 PDF를 AES-256으로 암호화합니다.',
   'Inserting, deleting and rotating pages': '쪽 넣기, 지우기, 돌리기',
+  'It keeps the weak RC4 encryption it was opened with, so its passwords work as before; Protect (password)… upgrades it to AES-256.': '열 때의 약한 RC4 암호화가 그대로 남아 암호는 전과 같이 쓸 수 있습니다. 암호로 보호…에서 AES-256으로 올릴 수 있습니다.',
   'No open password: anyone can open the file.': '여는 암호 없음: 누구나 파일을 열 수 있습니다.',
   'Only the unticked actions are restricted, and many viewers (Chrome, Preview) ignore those restrictions.':
     '체크를 푼 동작만 제한되며, 많은 뷰어(Chrome, 미리 보기)는 이 제한을 무시합니다.',
@@ -17,9 +19,11 @@ export const KO_PROTECTION = {
   'Repeat it': '한 번 더 입력',
   'Set a password to open, or untick something to restrict.': '여는 암호를 정하거나, 제한할 동작의 체크를 푸세요.',
   'Set a permissions password — without it nobody could lift the restrictions.': '권한 암호를 정하세요 — 없으면 아무도 제한을 풀 수 없습니다.',
+  'Set new passwords below, or remove the protection.': '아래에서 새 암호를 정하거나 보호를 없애세요.',
   "The two open passwords don't match.": '여는 암호 두 개가 다릅니다.',
+  'This file has lost the document ID that its encryption depends on, so it may not open with any password.': '이 파일은 암호화에 필요한 문서 ID를 잃어서 어떤 암호로도 열리지 않을 수 있습니다.',
   "This PDF doesn't allow": '이 PDF는 다음을 허용하지 않습니다:',
+  'This PDF is protected now.': '이 PDF는 지금 보호되어 있습니다.',
   'This PDF is protected now. Set new passwords below, or remove the protection.': '이 PDF는 지금 보호되어 있습니다. 아래에서 새 암호를 정하거나 보호를 없애세요.',
   'Use a different permissions password from the open password.': '권한 암호는 여는 암호와 다르게 정하세요.',
-  "doesn't allow": '은(는) 다음을 허용하지 않습니다:',
 };
