@@ -22,4 +22,5 @@ export const KO_COMMENTS = {
     '새로 다는 주석의 작성자로 표시됩니다(Acrobat에서 보임). 이 브라우저에만 저장됩니다.',
   "Signature locked — it can't be moved or copied": '서명이 잠겼습니다 — 옮기거나 복사할 수 없습니다',
   'Use drawing': '그린 서명 쓰기',
+  'Wait until the change to the document has finished.': '문서를 바꾸는 작업이 끝날 때까지 기다리세요.',
 };
