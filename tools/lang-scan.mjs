@@ -227,7 +227,6 @@ function bilingual(ancestors, rootIndex, src, koTableKeys) {
       if (texts.some((t) => HANGUL.test(t)) && texts.some((t) => /[A-Za-z]{2}/.test(t) && !HANGUL.test(t))) return true;
     }
     if (a.type === 'VariableDeclarator' && /_KO$/.test(propertyName(a.id))) return true;
-    if (a.type === 'Function' || a.type === 'FunctionDeclaration' || a.type === 'ArrowFunctionExpression') break;
   }
   return false;
 }
@@ -274,8 +273,11 @@ function problemOf(text, translate) {
   const letters = key.split(PIECE).join('');
   if (!/[A-Za-z\uAC00-\uD7A3]/.test(letters)) return null;
   if (HANGUL.test(letters)) {
-    // A text that carries an English sentence beside the Korean is written in both languages.
-    if (/[A-Z][a-z'’]+(?: [A-Za-z'’,()-]+){3,}/.test(letters.replace(/[\uAC00-\uD7A3]\S*/g, '\n'))) return null;
+    // An English text naming something Korean ("Hangul (한글 2014 and later)") has its entry; a
+    // text carrying English words beside the Korean is written in both languages.
+    if (translate(key.split(PIECE).join('…'), 'ko') !== null) return null;
+    const english = letters.replace(/[\uAC00-\uD7A3\u3131-\u318E]+/g, ' ').match(/[A-Za-z][A-Za-z'’]+/g) || [];
+    if (english.length >= 4) return null;
     return translate(key.split(PIECE).join('…'), 'en') === null ? 'korean' : null;
   }
   if (!key.includes(PIECE)) return translate(key, 'ko') === null ? 'missing' : null;
@@ -338,7 +340,7 @@ export function moduleTexts(src, file = 'module.js', koTableKeys = new Set()) {
     if (context === 'skip' || markedNotr(rootNode)) return;
     const both = bilingual(ancestors, i, src, koTableKeys);
     for (const alt of alternatives(rootNode)) {
-      const isHtml = context === 'html' || /<\/?[a-zA-Z][^<>]*>/.test(alt);
+      const isHtml = context === 'html' || /<\/?[a-zA-Z][^<>]*>|&(?:amp|lt|gt|quot|#\d+);/.test(alt);
       if (!isHtml && context === 'piece') continue;
       const texts = isHtml ? htmlTexts(alt) : [alt];
       for (const text of texts) {

@@ -187,7 +187,8 @@ test('the language reload: the new editor replaces the old one only once it hold
       const old = state._hwpEd;
       const sdk = services.rhwpSdk;
       services.rhwpSdk = async () => ({ createEditor: async () => { throw new Error('no editor today'); } });
-      window.LANG = 'ko';
+      localStorage.setItem('tarvo-lang', 'ko');
+      initLang();
       await hwpReloadEditor();
       services.rhwpSdk = sdk;
       return [state._hwpEd === old, $('hwpPane').querySelectorAll('iframe').length, state._lastErr, await old.getPageText(0)];

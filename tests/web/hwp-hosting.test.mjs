@@ -283,7 +283,7 @@ test('a language switch reloads the editor with the document: created and loaded
   await page.open(LETTER, 'letter.hwp');
   page.type('변경 ');
   await page.run('hwpRefresh()');
-  page.run("var LANG = 'ko'");
+  page.run("localStorage.setItem('tarvo-lang', 'ko'); initLang()");
   await page.run('hwpReloadEditor()');
   assert.equal(page.editors.length, 2);
   const [old, fresh] = page.editors.map((e) => e.editor);
@@ -307,7 +307,7 @@ test('a reload that fails keeps the old editor and its document; a lossy export 
   await page.open(LETTER, 'letter.hwp');
   page.type('keep ');
   page.faults.load = 'the new editor failed';
-  page.run("var LANG = 'ko'");
+  page.run("localStorage.setItem('tarvo-lang', 'ko'); initLang()");
   await page.run('hwpReloadEditor()');
   const [old, fresh] = page.editors.map((e) => e.editor);
   assert.ok(fresh.destroyed, 'the new editor is gone');
@@ -343,7 +343,7 @@ test('without an HWP document a language switch drops the idle editor; the next 
   const page = await hwpPage();
   await page.open(LETTER, 'letter.hwp');
   await page.run('closeHwp()');
-  page.run("var LANG = 'ko'; hwpDiscardIdleEditor()");
+  page.run("localStorage.setItem('tarvo-lang', 'ko'); initLang(); hwpDiscardIdleEditor()");
   assert.ok(page.editors[0].editor.destroyed);
   await page.open(LETTER, 'letter.hwp');
   assert.match(page.editors[1].opts.studioUrl, /\?lang=ko$/);
@@ -353,7 +353,7 @@ test('a language switch while the editor is being made: the document opens, then
   const page = await hwpPage();
   page.faults.created = () => {
     page.faults.created = null;
-    page.run("var LANG = 'ko'");
+    page.run("localStorage.setItem('tarvo-lang', 'ko'); initLang()");
   };
   await page.open(LETTER, 'letter.hwp');
   for (let i = 0; i < 20 && page.editors.length < 2; i++) await settle();

@@ -57,8 +57,8 @@ function el(tag, className, ...parts) {
 
 /** The lines of one result's card, as plain data: [class, parts] (parts are text or {bold}). */
 export function sigCardLines(r) {
-  const lines = [['sighead', [(r.ok ? '✔ Valid' : '⚠ Not valid') + ' — ' + r.name]]];
-  lines.push(['', ['Signer: ' + (r.signer || r.claimedName || 'unknown') + (r.issuer ? ' · issued by ' + r.issuer : '')
+  const lines = [['sighead', [/* notr */ (r.ok ? '✔ Valid' : '⚠ Not valid') + ' — ' + r.name]]];
+  lines.push(['', [/* notr */ 'Signer: ' + (r.signer || r.claimedName || 'unknown') + (r.issuer ? ' · issued by ' + r.issuer : '')
     + (r.selfSigned ? ' (self-signed)' : '')]]);
   const stamp = r.tsTime || r.tsOk !== undefined
     ? [' · ', r.tsVerified ? { bold: 'trusted timestamp' } : 'timestamp (unverified)', ' ' + sigTime(r.tsTime) + (r.tsOk === false ? ' (does not match)' : '')]
@@ -79,7 +79,10 @@ export function sigCardLines(r) {
 function card(r) {
   const node = el('div', 'sigcard ' + (r.ok ? 'good' : 'bad'));
   for (const [className, parts] of sigCardLines(r)) {
-    node.append(el('div', className, ...parts.map((p) => (typeof p === 'string' ? p : el('b', '', p.bold)))));
+    // The lines carrying names, times and numbers stay as written; warnings and problems are
+    // interface texts and follow the interface language.
+    const cls = className === 'warn' || className === 'danger' ? className : (className + ' notr').trim();
+    node.append(el('div', cls, ...parts.map((p) => (typeof p === 'string' ? p : el('b', '', p.bold)))));
   }
   return node;
 }

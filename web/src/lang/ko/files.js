@@ -31,6 +31,7 @@ export const KO_FILES = {
   'Saving is unavailable.': '저장할 수 없습니다.',
   'That password is not correct.': '암호가 맞지 않습니다.',
   'The saved file is password-protected (AES-256 when set here).': '저장한 파일은 암호로 보호됩니다 (여기서 설정하면 AES-256).',
+  'The SVG picture': 'SVG 그림',
   'This PDF has unsaved changes. Save a copy under a new name to keep the original, or replace':
     '이 PDF에 저장하지 않은 변경이 있습니다. 원본을 남기려면 새 이름으로 사본을 저장하고, 아니면 덮어쓰세요:',
   'This PDF is digitally signed — saving changes invalidates its signatures.': '이 PDF는 디지털 서명이 되어 있습니다 — 변경을 저장하면 서명이 무효가 됩니다.',
