@@ -80,6 +80,12 @@ async function bundleEditor(target) {
   });
 }
 
+/** The files the editor build takes from npm packages and from the system (for the About box's
+ *  list of shipped components). */
+export function rhwpSources() {
+  return [path.join(modules, '@rhwp/core/rhwp_bg.wasm'), ...Object.values(FONTS).map(([source]) => source)];
+}
+
 /** Writes the editor page and its SDK into `out` (the folder the page build fills). */
 export async function buildRhwp(out) {
   const page = path.join(out, 'rhwp');

@@ -15,7 +15,8 @@ import { spawnSync } from 'node:child_process';
 import { createRequire } from 'node:module';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import * as esbuild from 'esbuild';
-import { buildRhwp } from './build-rhwp.mjs';
+import { buildRhwp, rhwpSources } from './build-rhwp.mjs';
+import { shippedComponents } from './components.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const web = path.join(root, 'web');
@@ -48,6 +49,9 @@ const FONT_FILES = [
   [path.join(NANUM_DIR, 'NanumGothicBold.ttf'), 'fonts/NanumGothicBold.ttf'],
   ['/usr/share/doc/fonts-nanum/copyright', 'fonts/LICENSE'],
 ];
+
+// The desktop framework the shell is built on (pkg-config modules), for the About box.
+const FRAMEWORK_MODULES = ['gtk+-3.0', 'webkit2gtk-4.1'];
 
 // Libraries that the page loads with their own script tags (index.html), by package name and the
 // global each one sets. Modules import them by package name, which resolves to the package
@@ -296,7 +300,14 @@ async function main() {
   for (const [src, dst] of VENDOR_FILES) copy(path.join(modules, src), path.join(out, 'vendor', dst));
   for (const [src, dst] of VENDOR_DIRS) copyTree(path.join(modules, src), path.join(out, 'vendor', dst));
   for (const [src, dst] of FONT_FILES) copy(src, path.join(out, 'vendor', dst));
-  return buildRhwp(out);
+  await buildRhwp(out);
+  // What the About box lists: the packages of everything copied, and the framework.
+  const components = shippedComponents({
+    modulesDir: modules,
+    files: [...[...VENDOR_FILES, ...VENDOR_DIRS].map(([src]) => path.join(modules, src)), ...FONT_FILES.map(([src]) => src), ...rhwpSources()],
+    framework: FRAMEWORK_MODULES,
+  });
+  fs.writeFileSync(path.join(out, 'components.json'), JSON.stringify({ components }, null, 1) + '\n');
 }
 
 if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {

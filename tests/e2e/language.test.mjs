@@ -18,6 +18,7 @@ async function clickAt(t, selector, { press = true } = {}) {
   const box = await waitFor(() => t.exec((sel) => {
     const el = document.querySelector(sel);
     if (!el) return null;
+    el.scrollIntoView({ block: 'nearest' });
     const r = el.getBoundingClientRect();
     return r.width && r.height ? { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) } : null;
   }, selector), { what: selector });
@@ -142,5 +143,42 @@ test('View ▸ Language switches the whole interface, survives a restart and swi
   } finally {
     await t.close();
     fs.rmSync(docs, { recursive: true, force: true });
+  }
+});
+
+test('Help ▸ Keyboard shortcuts opens the guide at its table; the About box lists what the build ships', { timeout: 120000 }, async () => {
+  const t = await startTarvo();
+  try {
+    await waitFor(() => t.exec(() => typeof MODEL !== 'undefined' && !!MODEL && document.querySelectorAll('#tabs .mtab').length > 0),
+      { what: 'the menus', timeout: 30000 });
+    await clickAt(t, '#tabs .mtab[data-key="Help"] .chev');
+    await clickAt(t, '.mpanel [data-id="keys"]');
+    const guide = await waitFor(() => t.exec(() => {
+      const dlg = document.querySelector('#scrim.show .modal.guide');
+      const keys = dlg && dlg.querySelector('#g-keys');
+      if (!keys) return null;
+      const gap = keys.getBoundingClientRect().top - dlg.getBoundingClientRect().top;
+      return { scrolled: dlg.scrollTop > 0, gap, rows: dlg.querySelectorAll('table.keys tbody tr').length,
+        save: [...dlg.querySelectorAll('table.keys tr')].map((tr) => tr.textContent).find((x) => x.startsWith('FileSave')) };
+    }), { what: 'the guide' });
+    assert.ok(guide.scrolled && guide.gap < 60, `opened at the shortcut section (${JSON.stringify(guide)})`);
+    assert.ok(guide.rows > 30);
+    assert.equal(guide.save, 'FileSaveCtrl+S');
+    await clickAt(t, '#scrim .modal.guide [data-act="close"]');
+
+    await t.exec(() => runMenu('about'));
+    const about = await waitFor(() => t.exec(() => {
+      const dlg = document.querySelector('#scrim.show .modal.about');
+      return dlg && { lead: dlg.querySelector('.lead').textContent,
+        rows: [...dlg.querySelectorAll('table.components tbody tr')].map((tr) => [...tr.children].map((td) => td.textContent)) };
+    }), { what: 'the About box' });
+    const lock = JSON.parse(fs.readFileSync(path.join(root, 'package-lock.json'), 'utf8')).packages;
+    assert.match(about.lead, new RegExp(`Version ${JSON.parse(fs.readFileSync(path.join(root, 'config/tarvo.json'), 'utf8')).version.replace(/\./g, '\\.')} · desktop app`));
+    const row = (name) => about.rows.find((r) => r[0].startsWith(name));
+    assert.deepEqual(row('pdf-lib').slice(1), [lock['node_modules/pdf-lib'].version, 'MIT']);
+    assert.equal(row('fonts-nanum')[2], 'OFL-1.1');
+    assert.match(row('webkit2gtk-4.1')[0], /Desktop framework/);
+  } finally {
+    await t.close();
   }
 });

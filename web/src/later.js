@@ -28,8 +28,6 @@ const SAY = {
   find: ['Find is not available yet.', '찾기는 아직 사용할 수 없습니다.'],
   fullscreen: ['Full screen is not available yet.', '전체 화면은 아직 사용할 수 없습니다.'],
   goPage: ['Go to page is not available yet.', '쪽으로 이동은 아직 사용할 수 없습니다.'],
-  guide: ['The guide is not available yet.', '사용 안내는 아직 사용할 수 없습니다.'],
-  about: ['The About box is not available yet.', '정보 창은 아직 사용할 수 없습니다.'],
   headerFooter: ['Headers and footers are not available yet.', '머리말·꼬리말은 아직 사용할 수 없습니다.'],
   navPane: ['The navigation pane is not available yet.', '탐색 창은 아직 사용할 수 없습니다.'],
   numbers: ['Page numbers are not available yet.', '쪽 번호는 아직 사용할 수 없습니다.'],
@@ -317,16 +315,8 @@ export function redactMarks() {
   return [];
 }
 
-// ---- Guide, About, full screen, updates ---------------------------------------------------------
+// ---- Full screen, updates -----------------------------------------------------------------------
 
-/** Waits for the guide. */
-export function openGuide() {
-  notYet(SAY.guide);
-}
-/** Waits for the About box. */
-export function openAbout() {
-  notYet(SAY.about);
-}
 /** Waits for full screen. */
 export function toggleFullscreen() {
   notYet(SAY.fullscreen);

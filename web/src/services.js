@@ -21,6 +21,7 @@ import { openCertify, openSigPanel, checkSignaturesOnOpen } from './sign/index.j
 import { openHwp, leaveHwp, closeHwp, hwpToWorkbench, saveHwp, saveHwpDialog, hwpBase, hwpReloadEditor,
   hwpDiscardIdleEditor, rhwpSdk, hwpRibbonTab, hwpToolbarSync, rhClickCmd, rhCmdItem, rhMenuEntries, rhSyncMenus } from './hwp/index.js';
 import { setLang, trStart } from './lang/index.js';
+import { openGuide, openAbout } from './guide/index.js';
 
 export const services = {
   // Opening, saving and changing the document.
@@ -34,6 +35,8 @@ export const services = {
   setTool, selectAnno, removeAnno, openAuthor,
   // The interface language.
   setLang, trStart,
+  // The guide and the About box.
+  openGuide, openAbout,
   // Steps of every reload and of every file written.
   pdfjsOpen, importAnnots, bake,
   // Company-protected documents.

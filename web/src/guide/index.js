@@ -1,0 +1,3 @@
+// What the guide folder offers the rest of the page.
+export * from './about.js';
+export * from './guide.js';
