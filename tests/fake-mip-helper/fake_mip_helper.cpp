@@ -16,7 +16,7 @@
 //   hang=CMD        never answers CMD          exit=CMD   exits on receiving CMD
 //   garble=CMD      answers CMD with a line that is not UTF-8
 //   close-output=1  closes its output right after the hello but keeps running
-//   close-input=1   closes its input right after the hello but keeps running, output open
+//   close-input=1   closes its input (just before the hello) but keeps running, output open
 // In its data folder ("--data") it appends its arguments to "starts.log", every request line
 // as read to "requests.log", and writes its process id to "pid".
 #include <signal.h>
@@ -208,14 +208,14 @@ int main(int argc, char** argv) {
   append("starts.log", Json(args).dump());
   write_file(data_dir + "/pid", std::to_string(::getpid()));
 
+  // Input is closed before the hello goes out: a client that has read the hello must find it
+  // closed, or its first request could slip into the pipe and wait for an answer forever.
+  if (option("close-input") == "1") ::close(STDIN_FILENO);
   greet();
+  if (option("close-input") == "1") wait_to_be_killed();
   if (option("close-output") == "1") {
     std::fclose(stdout);
     ::close(STDOUT_FILENO);
-    wait_to_be_killed();
-  }
-  if (option("close-input") == "1") {
-    ::close(STDIN_FILENO);
     wait_to_be_killed();
   }
   bool greeted_again = false;
