@@ -2,7 +2,8 @@
 // its ink colour. The original text stays in the file underneath (only redaction removes it).
 import { findAnno, state } from '../document/index.js';
 import { logCaught } from '../log.js';
-import { pageLayout, pageOf } from '../stage/index.js';
+import { pageLayout } from '../layout/index.js';
+import { pageOf } from '../stage/index.js';
 import { toast } from '../ui/index.js';
 import { addComment, boxBody, evToPt, placeCaret, renderOverlay, selectAnno, trackPointer } from './overlay.js';
 import { setTool } from './tools.js';

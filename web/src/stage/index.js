@@ -2,7 +2,6 @@
 export * from './floatbar.js';
 export * from './gestures.js';
 export * from './navigation.js';
-export * from './page-layout.js';
 export * from './page-text.js';
 export * from './render.js';
 export * from './renderer.js';

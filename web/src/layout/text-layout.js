@@ -1,6 +1,6 @@
 // Lines of horizontal text of a page in displayed-page points, each split into cells at wide
-// gaps. Text editing finds the clicked line here; exports and area copies read the cells.
-import { displayTextItems } from './page-text.js';
+// gaps. Text editing finds the clicked line here; the exports, area copies and OCR read the cells.
+import { displayTextItems } from '../stage/index.js';
 
 /** Runs {x, x1, base, size, str} of left-to-right horizontal text, in content order. */
 export function layoutRuns(items) {
