@@ -14,6 +14,7 @@ PACKAGES=(
   qpdf poppler-utils python3-dbusmock ghostscript openssl libnss3-tools
   libheif-examples
   librsvg2-bin
+  python3-docx python3-openpyxl python3-pil libxml2-utils unzip file img2pdf
 )
 
 missing=()

@@ -23,7 +23,7 @@ test('menu items, buttons and keys of features not built yet say so in one plain
     [(ui) => ui.run('runMenu("print")'), 'Printing is not available yet.'],
     [(ui) => ui.run('runMenu("watermark")'), 'Watermarks are not available yet.'],
     [(ui) => ui.run('runMenu("ocr")'), 'Text recognition (OCR) is not available yet.'],
-    [(ui) => ui.run('runMenu("export")'), 'Export to Word, Excel and PowerPoint is not available yet.'],
+    [(ui) => ui.run('runMenu("pdfa")'), 'Saving as PDF/A is not available yet.'],
     [(ui) => ui.run('runMenu("aiSummary")'), 'The AI assistant is not available yet.'],
     [(ui) => press(ui, 'KeyF', { ctrl: true }), 'Find is not available yet.'],
     [(ui) => press(ui, 'F4'), 'The navigation pane is not available yet.'],

@@ -22,9 +22,6 @@ const SAY = {
   areaCopy: ['Copying an area is not available yet.', '영역 복사는 아직 사용할 수 없습니다.'],
   compare: ['Compare is not available yet.', '비교는 아직 사용할 수 없습니다.'],
   compress: ['Reducing the file size is not available yet.', '파일 크기 줄이기는 아직 사용할 수 없습니다.'],
-  exportOffice: ['Export to Word, Excel and PowerPoint is not available yet.', 'Word·Excel·PowerPoint로 내보내기는 아직 사용할 수 없습니다.'],
-  exportPictures: ['Exporting pages as pictures is not available yet.', '쪽을 그림으로 내보내기는 아직 사용할 수 없습니다.'],
-  exportText: ['Extracting the text is not available yet.', '글자 추출은 아직 사용할 수 없습니다.'],
   find: ['Find is not available yet.', '찾기는 아직 사용할 수 없습니다.'],
   fullscreen: ['Full screen is not available yet.', '전체 화면은 아직 사용할 수 없습니다.'],
   goPage: ['Go to page is not available yet.', '쪽으로 이동은 아직 사용할 수 없습니다.'],
@@ -268,20 +265,8 @@ export function openOffice(file) {
   cannotOpen(file && file._oldHwp ? CANNOT_OPEN.oldHwp : CANNOT_OPEN.office);
 }
 
-// ---- Exports, OCR, PDF/A, size reduction, printing, redaction ----------------------------------
+// ---- OCR, PDF/A, size reduction, printing, redaction -------------------------------------------
 
-/** Waits for the export to Office. */
-export function openExport() {
-  notYet(SAY.exportOffice);
-}
-/** Waits for page pictures. */
-export function openPageImages() {
-  notYet(SAY.exportPictures);
-}
-/** Waits for plain-text export. */
-export function extractText() {
-  notYet(SAY.exportText);
-}
 /** Waits for OCR. */
 export function openOcr() {
   notYet(SAY.ocr);

@@ -22,6 +22,7 @@ import { openHwp, leaveHwp, closeHwp, hwpToWorkbench, saveHwp, saveHwpDialog, hw
   hwpDiscardIdleEditor, rhwpSdk, hwpRibbonTab, hwpToolbarSync, rhClickCmd, rhCmdItem, rhMenuEntries, rhSyncMenus } from './hwp/index.js';
 import { setLang, trStart } from './lang/index.js';
 import { openGuide, openAbout } from './guide/index.js';
+import { openExport, openPageImages, extractText } from './export/index.js';
 
 export const services = {
   // Opening, saving and changing the document.
@@ -45,6 +46,8 @@ export const services = {
   allowed, openableBytes, openProtect, encryptPdf,
   // This computer's fonts for PDFs made from SVG pages.
   localFontsRequest,
+  // Exports: Word, Excel and PowerPoint, pages as pictures, the text.
+  openExport, openPageImages, extractText,
   // Form filling.
   applyForm, hasForm, renderForm, resetForm,
   // Signing and signature checks.
