@@ -248,3 +248,18 @@ export function sampleShown(t) {
     && !!state.pages[0] && state.pages[0].rendered && typeof MODEL !== 'undefined' && !!MODEL),
   { what: 'the sample with its menus', timeout: 30000 });
 }
+
+// WebDriver's names of the keys that have no character.
+export const KEY = { CTRL: '\uE009', SHIFT: '\uE008', ENTER: '\uE007', ESCAPE: '\uE00C' };
+
+/** Presses `key` with the modifiers held, as a person would on the keyboard. */
+export async function press(t, key, ...mods) {
+  const actions = [
+    ...mods.map((m) => ({ type: 'keyDown', value: m })),
+    { type: 'keyDown', value: key }, { type: 'keyUp', value: key },
+    ...mods.reverse().map((m) => ({ type: 'keyUp', value: m })),
+  ];
+  await t.client.performActions([{ type: 'key', id: 'keyboard', actions }]);
+  await t.client.releaseActions();
+  await sleep(150);
+}

@@ -7,22 +7,9 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { startTarvo, waitFor, sleep, sampleShown } from './harness.mjs';
+import { startTarvo, waitFor, sleep, sampleShown, KEY, press } from './harness.mjs';
 
-const CTRL = '\uE009';
-const SHIFT = '\uE008';
-
-/** Presses `key` with the modifiers held, as a person would on the keyboard. */
-async function press(t, key, ...mods) {
-  const actions = [
-    ...mods.map((m) => ({ type: 'keyDown', value: m })),
-    { type: 'keyDown', value: key }, { type: 'keyUp', value: key },
-    ...mods.reverse().map((m) => ({ type: 'keyUp', value: m })),
-  ];
-  await t.client.performActions([{ type: 'key', id: 'keyboard', actions }]);
-  await t.client.releaseActions();
-  await sleep(150);
-}
+const { CTRL, SHIFT } = KEY;
 
 /** Replaces page functions by counters: window.__calls[name] lists the arguments of each call. */
 function spyOn(t, ...names) {

@@ -22,7 +22,6 @@ const SAY = {
   areaCopy: ['Copying an area is not available yet.', '영역 복사는 아직 사용할 수 없습니다.'],
   compare: ['Compare is not available yet.', '비교는 아직 사용할 수 없습니다.'],
   compress: ['Reducing the file size is not available yet.', '파일 크기 줄이기는 아직 사용할 수 없습니다.'],
-  find: ['Find is not available yet.', '찾기는 아직 사용할 수 없습니다.'],
   fullscreen: ['Full screen is not available yet.', '전체 화면은 아직 사용할 수 없습니다.'],
   goPage: ['Go to page is not available yet.', '쪽으로 이동은 아직 사용할 수 없습니다.'],
   headerFooter: ['Headers and footers are not available yet.', '머리말·꼬리말은 아직 사용할 수 없습니다.'],
@@ -207,19 +206,6 @@ export function openSignature() {
 /** Waits for stamps. */
 export function openStamp() {
   notYet(SAY.stamp);
-}
-
-// ---- Find ---------------------------------------------------------------------------------------
-
-/** Waits for find. */
-export function openFind() {
-  notYet(SAY.find);
-}
-/** Waits for find. */
-export function closeFind() {}
-/** Waits for find. */
-export function stepFind() {
-  notYet(SAY.find);
 }
 
 // ---- Editable page decorations ------------------------------------------------------------------

@@ -5,6 +5,7 @@ import { startPage } from './ui/index.js';
 import { wireOverlay, renderOverlay } from './comments/index.js';
 import { syncDesktopMenu, refreshRibbon } from './commands/index.js';
 import { loadFormWidgets, renderForm } from './forms/index.js';
+import { refindAfterReload, renderFind, wireFindBar } from './find/index.js';
 
 // A page's comments are wired when the stage makes it and drawn whenever it is laid out or drawn.
 bus.on('pagecreated', wireOverlay);
@@ -13,10 +14,14 @@ bus.on('pagerendered', renderOverlay);
 // Form controls follow the page's layout; a page's widgets are read when it is first drawn.
 bus.on('pagelayout', renderForm);
 bus.on('pagerendered', loadFormWidgets);
+// Find marks follow the page's layout; an open search runs again in a reloaded document.
+bus.on('pagelayout', renderFind);
+bus.on('loaded', refindAfterReload);
 // The menus, the ribbon and the shell's copy of the menus follow the document and the tools.
 bus.on('document', syncDesktopMenu);
 bus.on('document', refreshRibbon);
 bus.on('tool', refreshRibbon);
 bus.on('railtab', refreshRibbon);
 
+document.addEventListener('DOMContentLoaded', wireFindBar);
 document.addEventListener('DOMContentLoaded', startPage);

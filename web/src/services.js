@@ -13,6 +13,7 @@ import { openFiles, mergeFiles, insertFiles, saveDoc, hwpPdfDirect, openInfo, un
 import { setView, setFit, zoomBy, applyFit, goto, pdfjsOpen } from './stage/index.js';
 import { setTool, selectAnno, removeAnno, openAuthor, importAnnots, bake } from './comments/index.js';
 import { applyForm, hasForm, renderForm, resetForm } from './forms/index.js';
+import { closeFind, openFind, stepFind } from './find/index.js';
 import { mipDownload, mipForget, mipKind, openMip, openMipSetup, mipDenied } from './mip/index.js';
 import { encryptPdf } from './pdf/security/index.js';
 import { allowed, openableBytes, openProtect } from './security/index.js';
@@ -55,6 +56,8 @@ export const services = {
   // HWP documents in the hosted editor; `rhwpSdk` loads the editor's embedding SDK.
   openHwp, leaveHwp, closeHwp, hwpToWorkbench, saveHwp, saveHwpDialog, hwpBase, hwpReloadEditor, hwpDiscardIdleEditor,
   rhwpSdk, hwpRibbonTab, hwpToolbarSync, rhClickCmd, rhCmdItem, rhMenuEntries, rhSyncMenus,
+  // Find.
+  openFind, closeFind, stepFind,
   // Features that are not built yet (later.js says what each waits for).
   ...later,
 };

@@ -54,3 +54,13 @@ export function unmapperOf(map) {
     return { x: (d * x - c * y) / det, y: (-b * x + a * y) / det };
   };
 }
+
+/** A transform `m` followed by the transform `vp` (both PDF affine): a renderer text item's
+ *  transform taken into a viewport's space. */
+export function combineTransform(vp, m) {
+  return [
+    vp[0] * m[0] + vp[2] * m[1], vp[1] * m[0] + vp[3] * m[1],
+    vp[0] * m[2] + vp[2] * m[3], vp[1] * m[2] + vp[3] * m[3],
+    vp[0] * m[4] + vp[2] * m[5] + vp[4], vp[1] * m[4] + vp[3] * m[5] + vp[5],
+  ];
+}

@@ -2,16 +2,8 @@
 import { textBoxesFromItems } from '../comments/index.js';
 import { state } from '../document/index.js';
 import { logCaught } from '../log.js';
+import { combineTransform } from '../pdf/geometry.js';
 import { pageOf } from './stage.js';
-
-/** A renderer text item's transform combined with a viewport transform (both PDF affine). */
-export function combineTransform(vp, m) {
-  return [
-    vp[0] * m[0] + vp[2] * m[1], vp[1] * m[0] + vp[3] * m[1],
-    vp[0] * m[2] + vp[2] * m[3], vp[1] * m[2] + vp[3] * m[3],
-    vp[0] * m[4] + vp[2] * m[5] + vp[4], vp[1] * m[4] + vp[3] * m[5] + vp[5],
-  ];
-}
 
 /** The renderer's text items of a page with their transforms in displayed space at scale 1. */
 export async function displayTextItems(page) {
