@@ -160,3 +160,53 @@ test('a new search while one runs: only the newest query\'s hits remain; the fir
   await searched(page, 'alpha');
   assert.equal(page.run('findState.cur'), 0);
 });
+
+test('the find bar\'s keys: typing waits for a pause, Enter and Shift+Enter step, the case button searches again, Escape closes alone', async () => {
+  const page = await openBytes(documentPage(), fs.readFileSync(path.join(NAV, 'find.pdf')), 'find.pdf');
+  page.run('wireFindBar()');
+  page.run('openFind()');
+  const field = page.run('$("findQ")');
+  const count = () => page.run('$("findCnt").textContent');
+  const key = (k, shiftKey = false) => {
+    const e = new page.ctx.Event('keydown', { bubbles: true, cancelable: true });
+    Object.assign(e, { key: k, shiftKey });
+    field.dispatchEvent(e);
+  };
+  const pause = (ms) => new Promise((r) => setTimeout(r, ms));
+  // A search has ended when the count shows its outcome (waited for, never timed).
+  const until = async (expected) => {
+    const end = Date.now() + 10000;
+    while (count() !== expected && Date.now() < end) await pause(10);
+    assert.equal(count(), expected);
+  };
+
+  field.value = 'pd';
+  field.dispatchEvent(new page.ctx.Event('input'));
+  await pause(100);
+  field.value = 'pdf';
+  field.dispatchEvent(new page.ctx.Event('input'));
+  await pause(150);
+  assert.equal(page.run('findState.q'), '', 'no search while the keys have not paused for 250 ms');
+  await until('1 / 2');
+  key('Enter');
+  assert.equal(count(), '2 / 2');
+  key('Enter', true);
+  assert.equal(count(), '1 / 2');
+
+  page.run('$("findCase").click()');
+  await until('1 / 1');
+  assert.deepEqual([page.run('findState.cs'), page.run('$("findCase").classList.contains("on")')], [true, true]);
+  page.run('$("findCase").click()');
+  await until('1 / 2');
+
+  // Enter with a changed query searches it instead of stepping.
+  field.value = 'alpha';
+  key('Enter');
+  await until('1 / 1');
+  assert.equal(page.run('findState.q'), 'alpha');
+
+  let reachedPage = 0;
+  page.run('document').addEventListener('keydown', () => { reachedPage += 1; });
+  key('Escape');
+  assert.deepEqual([page.run('$("findBar").hidden'), reachedPage, count()], [true, 0, '']);
+});
