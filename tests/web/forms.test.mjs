@@ -19,7 +19,7 @@ const FORMS = path.join(root, 'tests/fixtures/forms');
 async function formPage(bytes = fs.readFileSync(path.join(FORMS, 'form.pdf')), { fetch = fontFetch } = {}) {
   const page = documentPage({ globals: { fetch, fontkit } });
   await page.run('openFiles')([new File([bytes], 'form.pdf')]);
-  for (let i = 0; i < page.run('state.numPages'); i++) await page.run('loadFormWidgets')(i);
+  for (let i = 0; i < page.run('state.numPages'); i++) await page.run('loadLinks')(i);
   return page;
 }
 
@@ -151,7 +151,7 @@ test('a document that forbids form filling keeps its values and offers the owner
   await dialogTitled(page, 'Password required');
   typePassword(page, 'user4a');
   await opening;
-  await page.run('loadFormWidgets')(0);
+  await page.run('loadLinks')(0);
   fill(page, 0, 'applicant', 'Someone else');
   assert.equal((await dialogTitled(page, 'Restricted by the author')).html,
     "This PDF doesn't allow filling in forms. Enter the owner password to unlock it.");

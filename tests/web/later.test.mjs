@@ -26,7 +26,7 @@ test('menu items, buttons and keys of features not built yet say so in one plain
     [(ui) => ui.run('runMenu("pdfa")'), 'Saving as PDF/A is not available yet.'],
     [(ui) => ui.run('runMenu("aiSummary")'), 'The AI assistant is not available yet.'],
     [(ui) => ui.run('runMenu("slides")'), 'Slides from photos is not available yet.'],
-    [(ui) => press(ui, 'F4'), 'The navigation pane is not available yet.'],
+    [(ui) => ui.run('runMenu("compress")'), 'Reducing the file size is not available yet.'],
     [(ui) => { ui.run('wireControls()'); ui.$('bStamp').click(); }, 'Stamps are not available yet.'],
   ];
   for (const [reach, sentence] of cases) {

@@ -22,10 +22,7 @@ const SAY = {
   areaCopy: ['Copying an area is not available yet.', '영역 복사는 아직 사용할 수 없습니다.'],
   compare: ['Compare is not available yet.', '비교는 아직 사용할 수 없습니다.'],
   compress: ['Reducing the file size is not available yet.', '파일 크기 줄이기는 아직 사용할 수 없습니다.'],
-  fullscreen: ['Full screen is not available yet.', '전체 화면은 아직 사용할 수 없습니다.'],
-  goPage: ['Go to page is not available yet.', '쪽으로 이동은 아직 사용할 수 없습니다.'],
   headerFooter: ['Headers and footers are not available yet.', '머리말·꼬리말은 아직 사용할 수 없습니다.'],
-  navPane: ['The navigation pane is not available yet.', '탐색 창은 아직 사용할 수 없습니다.'],
   numbers: ['Page numbers are not available yet.', '쪽 번호는 아직 사용할 수 없습니다.'],
   ocr: ['Text recognition (OCR) is not available yet.', '글자 인식(OCR)은 아직 사용할 수 없습니다.'],
   paste: ['Pasting is not available yet.', '붙이기는 아직 사용할 수 없습니다.'],
@@ -151,21 +148,6 @@ export function aiSettings() {
   notYet(SAY.ai);
 }
 
-// ---- Bookmarks, links and the navigation pane ---------------------------------------------------
-
-/** Waits for bookmarks: a destination's page (unknown until then). */
-export async function resolveDest() {
-  return null;
-}
-/** Waits for the navigation pane. */
-export function toggleNavPane() {
-  notYet(SAY.navPane);
-}
-/** Waits for the navigation pane's Go to page. */
-export function openGoPage() {
-  notYet(SAY.goPage);
-}
-
 // ---- Compare ------------------------------------------------------------------------------------
 
 /** Waits for compare. */
@@ -286,12 +268,8 @@ export function redactMarks() {
   return [];
 }
 
-// ---- Full screen, updates -----------------------------------------------------------------------
+// ---- Updates ---------------------------------------------------------------------------------
 
-/** Waits for full screen. */
-export function toggleFullscreen() {
-  notYet(SAY.fullscreen);
-}
 /** Waits for the update check. */
 export function checkUpdates() {
   notYet(SAY.updates);

@@ -4,19 +4,24 @@ import { bus } from './events.js';
 import { startPage } from './ui/index.js';
 import { wireOverlay, renderOverlay } from './comments/index.js';
 import { syncDesktopMenu, refreshRibbon } from './commands/index.js';
-import { loadFormWidgets, renderForm } from './forms/index.js';
+import { renderForm } from './forms/index.js';
 import { refindAfterReload, renderFind, wireFindBar } from './find/index.js';
+import { buildOutline, loadLinks, renderLinks } from './nav/index.js';
 
 // A page's comments are wired when the stage makes it and drawn whenever it is laid out or drawn.
 bus.on('pagecreated', wireOverlay);
 bus.on('pagelayout', renderOverlay);
 bus.on('pagerendered', renderOverlay);
-// Form controls follow the page's layout; a page's widgets are read when it is first drawn.
+// Links and form controls follow the page's layout; a page's links and widgets are read, in one
+// pass over its annotations, when it is first drawn.
+bus.on('pagelayout', renderLinks);
 bus.on('pagelayout', renderForm);
-bus.on('pagerendered', loadFormWidgets);
+bus.on('pagerendered', loadLinks);
 // Find marks follow the page's layout; an open search runs again in a reloaded document.
 bus.on('pagelayout', renderFind);
 bus.on('loaded', refindAfterReload);
+// The bookmark pane follows the document.
+bus.on('loaded', buildOutline);
 // The menus, the ribbon and the shell's copy of the menus follow the document and the tools.
 bus.on('document', syncDesktopMenu);
 bus.on('document', refreshRibbon);

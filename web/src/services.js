@@ -14,6 +14,7 @@ import { setView, setFit, zoomBy, applyFit, goto, pdfjsOpen } from './stage/inde
 import { setTool, selectAnno, removeAnno, openAuthor, importAnnots, bake } from './comments/index.js';
 import { applyForm, hasForm, renderForm, resetForm } from './forms/index.js';
 import { closeFind, openFind, stepFind } from './find/index.js';
+import { openGoPage, resolveDest, toggleFullscreen, toggleNavPane } from './nav/index.js';
 import { mipDownload, mipForget, mipKind, openMip, openMipSetup, mipDenied } from './mip/index.js';
 import { encryptPdf } from './pdf/security/index.js';
 import { allowed, openableBytes, openProtect } from './security/index.js';
@@ -58,6 +59,8 @@ export const services = {
   rhwpSdk, hwpRibbonTab, hwpToolbarSync, rhClickCmd, rhCmdItem, rhMenuEntries, rhSyncMenus,
   // Find.
   openFind, closeFind, stepFind,
+  // Bookmarks, links and the navigation pane.
+  resolveDest, toggleNavPane, openGoPage, toggleFullscreen,
   // Features that are not built yet (later.js says what each waits for).
   ...later,
 };

@@ -2,12 +2,10 @@
 // typed values stay in `state.form` until a file is written.
 import { pushHistory, state, updateUI, whenIdle } from '../document/index.js';
 import { bus } from '../events.js';
-import { logCaught } from '../log.js';
 import { services } from '../services.js';
-import { pageOf } from '../stage/index.js';
 import { toast } from '../ui/index.js';
 import {
-  choiceOptions, clearedValueOf, controlFontSize, formValueOf, formWidgets, isToggle, listRows, onValueOf,
+  choiceOptions, clearedValueOf, controlFontSize, formValueOf, isToggle, listRows, onValueOf,
 } from './widgets.js';
 
 const ALIGN = ['left', 'center', 'right'];
@@ -100,23 +98,13 @@ export function hasForm() {
   return state.pages.some((rec) => rec && rec.fields && rec.fields.length > 0);
 }
 
-/** Reads page i's form widgets once, when the page is first drawn, then draws its controls. */
-export async function loadFormWidgets(i) {
+/** Takes page i's form widgets (read together with its links, in one pass over its
+ *  annotations) and draws their controls. */
+export function showFormWidgets(i, widgets) {
   const rec = state.pages[i];
-  if (!rec || rec.fields || rec.fieldsLoading) return;
-  rec.fieldsLoading = true;
+  if (!rec) return;
   const hadForm = hasForm();
-  try {
-    const page = await pageOf(rec, i);
-    const annotations = await page.getAnnotations({ intent: 'display' });
-    if (state.pages[i] !== rec) return;
-    rec.fields = formWidgets(annotations, page.getViewport({ scale: 1 }));
-  } catch (err) {
-    logCaught('reading the form fields of page ' + (i + 1), err); // tried again at the next drawing
-    return;
-  } finally {
-    rec.fieldsLoading = false;
-  }
+  rec.fields = widgets;
   renderForm(i);
   if (!hadForm && hasForm()) bus.emit('document');
 }

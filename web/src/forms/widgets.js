@@ -1,4 +1,5 @@
 // Form widgets as the renderer reports them, and what a control over each one shows. No DOM here.
+import { viewportBox } from '../pdf/geometry.js';
 
 // The renderer's annotation type of widgets, and the field flag of password fields (the
 // renderer reports the flags but not this one by name).
@@ -18,11 +19,10 @@ export function formWidgets(annotations, viewport) {
   const widgets = [];
   for (const a of annotations || []) {
     if (a.annotationType !== WIDGET || !a.fieldName || a.fieldType === 'Sig' || a.pushButton || a.hidden) continue;
-    const [x1, y1, x2, y2] = viewport.convertToViewportRectangle(a.rect);
     widgets.push({
       ...a,
       password: a.password ?? ((a.fieldFlags & PASSWORD_FLAG) !== 0),
-      box: { x: Math.min(x1, x2), y: Math.min(y1, y2), w: Math.abs(x2 - x1), h: Math.abs(y2 - y1) },
+      box: viewportBox(a.rect, viewport),
     });
   }
   return widgets;

@@ -64,3 +64,10 @@ export function combineTransform(vp, m) {
     vp[0] * m[4] + vp[2] * m[5] + vp[4], vp[1] * m[4] + vp[3] * m[5] + vp[5],
   ];
 }
+
+/** The displayed box {x, y, w, h} of a PDF rectangle [x1, y1, x2, y2], through a renderer
+ *  viewport (its rotation and crop applied). */
+export function viewportBox(rect, viewport) {
+  const [x1, y1, x2, y2] = viewport.convertToViewportRectangle(rect);
+  return { x: Math.min(x1, x2), y: Math.min(y1, y2), w: Math.abs(x2 - x1), h: Math.abs(y2 - y1) };
+}

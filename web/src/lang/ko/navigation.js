@@ -1,5 +1,7 @@
 // Korean of links, bookmarks and going to a page.
 export const KO_NAVIGATION = {
+  // Follows the address in bold in the question before a web link opens.
+  '. Open it in your browser?': '. 브라우저에서 열까요?',
   '(untitled)': '(제목 없음)',
   'Go': '이동',
   'Go to page': '쪽으로 이동',
