@@ -209,3 +209,35 @@ test('the navigation pane hides and shows, and the choice is kept', async () => 
   page.run('toggleNavPane()');
   assert.deepEqual([page.run('$("app").classList.contains("norail")'), page.run('localStorage.getItem("tarvo-norail")')], [false, '']);
 });
+
+const CORPUS = path.resolve(root, '../shared/corpus/pdf');
+// Real files with bookmarks, links or named destinations, some of them damaged.
+const NAV_CORPUS = ['outline_goto_action.pdf', 'outlines_for_editor.pdf', 'outlines_se.pdf', 'page_with_number_and_link.pdf',
+  'extract_link.pdf', 'named_dest_collision_for_editor.pdf', 'bug1997343.pdf'];
+
+test('real and damaged files: bookmarks, links and a search are read without failing, and every jump resolves or says so',
+  { skip: !fs.existsSync(CORPUS) }, async () => {
+    for (const name of NAV_CORPUS) {
+      const page = await openBytes(documentPage(), fs.readFileSync(path.join(CORPUS, name)), name);
+      await page.run('buildOutline')();
+      const rows = page.run('$("outline").querySelectorAll(".olitem").length');
+      assert.equal(page.run('state.outline === null'), rows === 0, name);
+      const count = page.run('state.numPages');
+      for (let i = 0; i < count; i++) await page.run('loadLinks')(i);
+      const links = json(page, 'state.pages.flatMap((p) => p.links || [])');
+      for (const link of links) {
+        if (!link.dest) continue;
+        const target = json(page, JSON.stringify(await page.run('resolveDest')(link.dest)) || 'null');
+        if (target) assert.ok(target.i >= 0 && target.i < count && target.y >= 0, `${name}: ${JSON.stringify(target)}`);
+      }
+      await searched(page, 'e');
+      assert.ok(/^(\d+ \/ \d+|No results)$/.test(page.run('$("findCnt").textContent')), name);
+    }
+  });
+
+/** Searches `query` with the find bar's field. */
+async function searched(page, query) {
+  page.run('$("findBar").hidden = false');
+  page.run('$("findQ")').value = query;
+  await page.run('runFind')();
+}
