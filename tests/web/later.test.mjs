@@ -20,7 +20,7 @@ const press = (ui, code, mods = {}) => ui.ctx.routeKey(keyEvent(code, { ...mods,
 test('menu items, buttons and keys of features not built yet say so in one plain sentence', () => {
   const cases = [
     // [how it is reached, sentence]
-    [(ui) => ui.run('runMenu("print")'), 'Printing is not available yet.'],
+    [(ui) => ui.run('runMenu("pdfa")'), 'Saving as PDF/A is not available yet.'],
     [(ui) => ui.run('runMenu("watermark")'), 'Watermarks are not available yet.'],
     [(ui) => ui.run('runMenu("ocr")'), 'Text recognition (OCR) is not available yet.'],
     [(ui) => ui.run('runMenu("pdfa")'), 'Saving as PDF/A is not available yet.'],

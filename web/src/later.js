@@ -27,7 +27,6 @@ const SAY = {
   ocr: ['Text recognition (OCR) is not available yet.', '글자 인식(OCR)은 아직 사용할 수 없습니다.'],
   paste: ['Pasting is not available yet.', '붙이기는 아직 사용할 수 없습니다.'],
   pdfa: ['Saving as PDF/A is not available yet.', 'PDF/A로 저장하기는 아직 사용할 수 없습니다.'],
-  print: ['Printing is not available yet.', '인쇄는 아직 사용할 수 없습니다.'],
   redact: ['Redaction is not available yet.', '가리기는 아직 사용할 수 없습니다.'],
   signature: ['Drawn signatures are not available yet.', '서명 그리기는 아직 사용할 수 없습니다.'],
   slides: ['Slides from photos is not available yet.', '사진으로 슬라이드 만들기는 아직 사용할 수 없습니다.'],
@@ -233,7 +232,7 @@ export function openOffice(file) {
   cannotOpen(file && file._oldHwp ? CANNOT_OPEN.oldHwp : CANNOT_OPEN.office);
 }
 
-// ---- OCR, PDF/A, size reduction, printing, redaction -------------------------------------------
+// ---- OCR, PDF/A, size reduction, redaction ----------------------------------------------------
 
 /** Waits for OCR. */
 export function openOcr() {
@@ -246,14 +245,6 @@ export function openPdfA() {
 /** Waits for size reduction. */
 export function openCompress() {
   notYet(SAY.compress);
-}
-/** Waits for printing. */
-export function printDirect() {
-  notYet(SAY.print);
-}
-/** Waits for printing. */
-export function openPrint() {
-  notYet(SAY.print);
 }
 /** Waits for redaction. */
 export function openRedact() {

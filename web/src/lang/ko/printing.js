@@ -2,6 +2,7 @@
 export const KO_PRINTING = {
   'All pages': '모든 쪽',
   'Current page': '현재 쪽',
+  'e.g. 1-3, 7': '예: 1-3, 7',
   'No valid pages': '인쇄할 쪽이 없습니다',
   'No valid pages to print.': '인쇄할 쪽이 없습니다.',
   'No valid pages.': '올바른 쪽이 없습니다.',
