@@ -95,3 +95,13 @@ test('printing is refused without the print permission, through the gate', async
   }
   assert.equal(page.run('document.getElementById("printRoot")'), null);
 });
+
+test('a print asked for while a change runs prints the changed document', async () => {
+  const page = await openBytes(documentPage(), await textPdf(2), 'two.pdf');
+  const rotating = page.run('rotate(90)');
+  const printed = page.run('printBytes()');
+  const [, bytes] = await Promise.all([rotating, printed]);
+  const { PDFDocument } = await import('pdf-lib');
+  const doc = await PDFDocument.load(bytes);
+  assert.equal(doc.getPage(0).getRotation().angle, 90);
+});
