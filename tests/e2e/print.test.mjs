@@ -119,3 +119,28 @@ test('the print dialog: scopes, preview of at most 8 pages, no valid range, the 
     await p.close();
   }
 });
+
+const HWP_LETTER = path.join(root, 'tests/fixtures/hwp/letter.hwp');
+
+test('Ctrl+P with an HWP document open prints its pages as the editor draws them', async () => {
+  const s = await startWithScriptedDialogs({ args: [HWP_LETTER] });
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tarvo-print-hwp-'));
+  try {
+    const { t } = s;
+    await waitFor(() => t.exec(() => !!state.hwp && state.hwp.name === 'letter.hwp' && !!state._hwpEd && $('hwpWait').hidden),
+      { what: 'the HWP document in the editor', timeout: 40000 });
+    await spyOnPrint(t);
+    const out = path.join(dir, 'letter.pdf');
+    s.answer({ print: out });
+    await t.exec(() => document.activeElement && document.activeElement.blur());
+    await press(t, 'p', KEY.CTRL);
+    const pages = await t.exec(() => state.hwp.pages);
+    assert.equal(await printedFile(out), pages);
+    const [{ sheets }] = await t.exec(() => window.__printed);
+    assert.equal(sheets.length, pages);
+    assert.ok(sheets[0][1] > sheets[0][0], 'a portrait sheet');
+  } finally {
+    await s.close();
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});

@@ -218,13 +218,6 @@ export function openHeaderFooter() {
   notYet(SAY.headerFooter);
 }
 
-// ---- Printing of HWP documents ---------------------------------------------------------------
-
-/** Waits for printing. */
-export function hwpPrint() {
-  notYet(SAY.print);
-}
-
 // ---- Office files -------------------------------------------------------------------------------
 
 /** Waits for the office readers (old Hangul files go there too). */

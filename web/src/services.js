@@ -15,7 +15,7 @@ import { setTool, selectAnno, removeAnno, openAuthor, importAnnots, bake } from 
 import { applyForm, hasForm, renderForm, resetForm } from './forms/index.js';
 import { closeFind, openFind, stepFind } from './find/index.js';
 import { openGoPage, resolveDest, toggleFullscreen, toggleNavPane } from './nav/index.js';
-import { openPrint, printDirect } from './print/index.js';
+import { hwpPrint, openPrint, printDirect } from './print/index.js';
 import { mipDownload, mipForget, mipKind, openMip, openMipSetup, mipDenied } from './mip/index.js';
 import { encryptPdf } from './pdf/security/index.js';
 import { allowed, openableBytes, openProtect } from './security/index.js';
@@ -63,7 +63,7 @@ export const services = {
   // Bookmarks, links and the navigation pane.
   resolveDest, toggleNavPane, openGoPage, toggleFullscreen,
   // Printing.
-  printDirect, openPrint,
+  printDirect, openPrint, hwpPrint,
   // Features that are not built yet (later.js says what each waits for).
   ...later,
 };

@@ -2,6 +2,7 @@
 // handed to the print function, which the desktop shell replaces with its system print dialog.
 import { errText, exportBytes, queueOperation, state } from '../document/index.js';
 import { logCaught } from '../log.js';
+import { askLocalFonts, hwpPdfBytes } from '../hwp/index.js';
 import { canvasPng, renderCanvas } from '../layout/index.js';
 import { services } from '../services.js';
 import { releaseCanvas } from '../stage/index.js';
@@ -64,15 +65,17 @@ export function removePrintRoot() {
   if (old) old.remove();
 }
 
+const everyPage = (count) => Array.from({ length: count }, (_, i) => i);
+
 /**
- * Prints the pages `idx` at `dpi`, turning landscape pages when `autoRot` is on, from `bytes`
+ * Prints the pages `idx` (null: every page of the bytes) at `dpi`, turning landscape pages when `autoRot` is on, from `bytes`
  * (the output bytes when absent): one sheet per page in a fresh print container, then the page's
  * print function. The container stays until the next print removes it (the desktop sends no
  * `afterprint`); where `afterprint` comes, it goes at once.
  */
 export async function printPages(idx, dpi, autoRot, bytes) {
   removePrintRoot();
-  toast(preparingText(idx.length));
+  if (idx) toast(preparingText(idx.length));
   const root = document.createElement('div');
   root.id = PRINT_ROOT_ID;
   const urls = [];
@@ -80,6 +83,10 @@ export async function printPages(idx, dpi, autoRot, bytes) {
     const source = bytes || (await printBytes());
     const doc = await services.pdfjsOpen(source.slice());
     try {
+      if (!idx) {
+        idx = everyPage(doc.numPages);
+        toast(preparingText(idx.length));
+      }
       for (const i of idx) root.appendChild(sheetElement(await sheetPng(await doc.getPage(i + 1), dpi, autoRot), urls));
     } finally {
       Promise.resolve(doc.destroy()).catch((err) => logCaught('closing the print copy', err));
@@ -103,5 +110,19 @@ export async function printPages(idx, dpi, autoRot, bytes) {
 /** Every page at once, straight to the print dialog. */
 export function printDirect() {
   if (!state.doc || !services.allowed('print')) return null;
-  return printPages(Array.from({ length: state.numPages }, (_, i) => i), DIRECT_DPI, true);
+  return printPages(everyPage(state.numPages), DIRECT_DPI, true);
+}
+
+/** Every page of the open HWP document, as the editor draws it, straight to the print dialog. */
+export async function hwpPrint() {
+  if (!state.hwp) return false;
+  askLocalFonts();
+  let bytes;
+  try {
+    bytes = await hwpPdfBytes(null, { useLocal: true, printing: true });
+  } catch (err) {
+    toast("Couldn't prepare the pages for printing: " + errText(err), true);
+    return false;
+  }
+  return printPages(null, DIRECT_DPI, true, bytes);
 }
