@@ -28,7 +28,16 @@ async function answerDialog(t, before, ...keys) {
     execFileSync('xdotool', ['windowactivate', '--sync', dialog, ...press]);
     await sleep(200);
   }
-  await waitFor(() => !x11Windows(t.pid).includes(dialog), { what: 'the dialog to close' });
+  const closed = () => !x11Windows(t.pid).includes(dialog);
+  // On a busy machine the chooser's completion pop-up can still be open when Return arrives and
+  // take it; the dialog then stays, and a second Return answers it.
+  const last = keys[keys.length - 1];
+  if (last === 'Return' && !(await waitFor(closed, { what: 'the dialog to close', timeout: 5000 }).catch(() => false))) {
+    try {
+      execFileSync('xdotool', ['windowactivate', '--sync', dialog, 'key', 'Return'], { stdio: 'ignore' });
+    } catch { /* it closed in the meantime */ }
+  }
+  await waitFor(closed, { what: 'the dialog to close' });
 }
 
 async function withProgram(fn) {
