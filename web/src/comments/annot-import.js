@@ -4,10 +4,11 @@
 // annotations that stay, unknown types, reply threads, stamps of other editors, and annotations
 // carrying something the overlay cannot hold (see `keptNative`), so that rewriting never loses
 // what another editor wrote.
-import { PDFArray, PDFDict, PDFDocument, PDFHexString, PDFName, PDFNumber, PDFRef, PDFStream, PDFString } from 'pdf-lib';
+import { PDFArray, PDFDict, PDFDocument, PDFHexString, PDFName, PDFNumber, PDFRef, PDFString } from 'pdf-lib';
 import { nextUid, state } from '../document/index.js';
 import { logCaught } from '../log.js';
 import { pageMap, unmapperOf } from '../pdf/geometry.js';
+import { reachableRefs } from '../pdf/reachable.js';
 import { HL_ALPHA, NOTE_COLOR, extentOf } from './comments-model.js';
 
 export const IMPORT_TYPES = ['Highlight', 'Underline', 'StrikeOut', 'Ink', 'FreeText', 'Text', 'Square', 'Circle', 'Line', 'Stamp'];
@@ -311,29 +312,6 @@ export function collectComments(doc) {
     else page.node.delete(annotKey('Annots'));
   });
   return { byPage, removed };
-}
-
-/** References reachable from an object, following dictionaries, arrays and stream dictionaries. */
-export function reachableRefs(context, roots) {
-  const seen = new Set();
-  const stack = [...roots];
-  while (stack.length) {
-    const obj = stack.pop();
-    if (obj instanceof PDFRef) {
-      const tag = obj.toString();
-      if (seen.has(tag)) continue;
-      seen.add(tag);
-      const target = context.lookup(obj);
-      if (target) stack.push(target);
-    } else if (obj instanceof PDFDict) {
-      for (const [, v] of obj.entries()) stack.push(v);
-    } else if (obj instanceof PDFArray) {
-      for (let k = 0; k < obj.size(); k++) stack.push(obj.get(k));
-    } else if (obj instanceof PDFStream) {
-      stack.push(obj.dict);
-    }
-  }
-  return seen;
 }
 
 /**

@@ -26,6 +26,8 @@ export const state = {
   selAnno: null,
   view: 'cont',
   pages: [],
+  // True while an archive copy is built: text written into PDFs then always embeds its font.
+  embedAll: false,
 };
 
 // Comment ids: one counter for the page's whole life, never reused.

@@ -73,23 +73,47 @@ export function structural(transform, note, perm = 'assemble') {
 /** `structural` inside an operation that already holds the document queue. */
 export async function structuralNow(transform, note, perm = 'assemble') {
   if (!state.bytes || state.hwp || !permitted(perm || 'assemble')) return false;
+  try {
+    return await replaceDocumentNow(async () => transformedBytes(await bytesWithEdits(), transform), { note });
+  } catch (err) {
+    if (!isCancelled(err)) toast('Operation failed: ' + errText(err), true);
+    return false;
+  }
+}
+
+/**
+ * Replaces the working document with the bytes that `makeBytes` answers, as one undo step,
+ * inside an operation that holds the document queue. With `keepEdits` false (the default) the
+ * bytes are taken to hold the typed form values and comments, which are then cleared; with it,
+ * they stay as they are. `note` (a text, or a function answering one once the document is
+ * shown) is then toasted. `makeBytes` answering null changes nothing and takes the undo step
+ * back (answers false). A failure leaves the bytes, comments and typed values exactly as they
+ * were, takes the undo step back and is thrown on.
+ */
+export async function replaceDocumentNow(makeBytes, { keepEdits = false, note } = {}) {
   const before = { annos: JSON.stringify(state.annos), selAnno: state.selAnno, form: JSON.stringify(state.form || {}) };
   pushHistory();
   try {
-    const final = await transformedBytes(await bytesWithEdits(), transform);
-    state.form = {};
-    state.annos = {};
-    state.selAnno = null;
+    const final = await makeBytes();
+    if (final === null) {
+      dropHistory();
+      return false;
+    }
+    if (!keepEdits) {
+      state.form = {};
+      state.annos = {};
+      state.selAnno = null;
+    }
     await loadBytes(final);
   } catch (err) {
     dropHistory();
     state.annos = JSON.parse(before.annos);
     state.selAnno = before.selAnno;
     state.form = JSON.parse(before.form);
-    if (!isCancelled(err)) toast('Operation failed: ' + errText(err), true);
-    return false;
+    throw err;
   }
-  if (note) toast(note);
+  const text = typeof note === 'function' ? note() : note;
+  if (text) toast(text);
   keepHistoryInBudget(); // the version before the change is now an earlier one
   return true;
 }

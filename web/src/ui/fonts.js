@@ -112,11 +112,16 @@ export async function embedCjk(doc, kind, texts) {
   return doc.embedFont(hollowFont(bytes, glyphsForTexts(font, texts)), { subset: false });
 }
 
+/** The font of one weight ("reg" or "bold") for `texts`: the embedded Korean font when they need
+ *  it (or while PDF/A is built), else Helvetica of that weight. */
+export function docFont(doc, kind, texts) {
+  if (state.embedAll || needsCjk(texts)) return embedCjk(doc, kind, texts);
+  return doc.embedFont(kind === 'bold' ? StandardFonts.HelveticaBold : StandardFonts.Helvetica);
+}
+
 /** {reg, bold}: per weight the embedded Korean font when needed (or for PDF/A), else Helvetica. */
 export async function docFonts(doc, regTexts, boldTexts) {
-  const pick = (kind, texts, standard) => (state.embedAll || needsCjk(texts)
-    ? embedCjk(doc, kind, texts) : doc.embedFont(standard));
-  const reg = await pick('reg', regTexts, StandardFonts.Helvetica);
-  const bold = await pick('bold', boldTexts, StandardFonts.HelveticaBold);
+  const reg = await docFont(doc, 'reg', regTexts);
+  const bold = await docFont(doc, 'bold', boldTexts);
   return { reg, bold };
 }

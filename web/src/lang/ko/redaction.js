@@ -4,6 +4,7 @@ export const KO_REDACTION = {
   'Clear marks': '표시 지우기',
   'Draw marks by hand with the Redact tool (Comment ▸ Redact area).': '가리기 도구로 직접 표시하세요 (주석 ▸ 가릴 영역 표시).',
   'Draw marks…': '직접 표시…',
+  'Drag over what to remove; then Comment ▸ Redact… ▸ Apply': '없앨 곳 위로 끌어 표시한 뒤 주석 ▸ 가리기… ▸ 적용을 누르세요',
   // One of the kinds of text that can be marked all at once.
   'E-mail': '이메일',
   'Find and mark': '찾아서 표시',
