@@ -21,13 +21,10 @@ const SAY = {
   ai: ['The AI assistant is not available yet.', 'AI 도우미는 아직 사용할 수 없습니다.'],
   areaCopy: ['Copying an area is not available yet.', '영역 복사는 아직 사용할 수 없습니다.'],
   compare: ['Compare is not available yet.', '비교는 아직 사용할 수 없습니다.'],
-  compress: ['Reducing the file size is not available yet.', '파일 크기 줄이기는 아직 사용할 수 없습니다.'],
   headerFooter: ['Headers and footers are not available yet.', '머리말·꼬리말은 아직 사용할 수 없습니다.'],
   numbers: ['Page numbers are not available yet.', '쪽 번호는 아직 사용할 수 없습니다.'],
   ocr: ['Text recognition (OCR) is not available yet.', '글자 인식(OCR)은 아직 사용할 수 없습니다.'],
   paste: ['Pasting is not available yet.', '붙이기는 아직 사용할 수 없습니다.'],
-  pdfa: ['Saving as PDF/A is not available yet.', 'PDF/A로 저장하기는 아직 사용할 수 없습니다.'],
-  redact: ['Redaction is not available yet.', '가리기는 아직 사용할 수 없습니다.'],
   signature: ['Drawn signatures are not available yet.', '서명 그리기는 아직 사용할 수 없습니다.'],
   slides: ['Slides from photos is not available yet.', '사진으로 슬라이드 만들기는 아직 사용할 수 없습니다.'],
   stamp: ['Stamps are not available yet.', '도장은 아직 사용할 수 없습니다.'],
@@ -201,6 +198,24 @@ export function getDecoMeta() {
 }
 /** Waits for decorations: page numbers and headers redrawn. */
 export async function refreshNumbers() {}
+/** Waits for decorations: the pages holding a kind of decoration (none until then). */
+export function findDeco() {
+  return [];
+}
+/** Waits for decorations: removing a kind of decoration (there is none until then). */
+export function stripDeco() {
+  return [];
+}
+/** Waits for decorations. */
+export function drawWatermark() {}
+/** Waits for decorations. */
+export function drawNumbers() {}
+/** Waits for decorations. */
+export function drawHF() {}
+/** Waits for decorations: the header and footer labels (none until then). */
+export function hfTexts() {
+  return [];
+}
 /** Waits for decorations: editable decorations made permanent. */
 export async function finalizeDeco(bytes) {
   return bytes;
@@ -225,31 +240,11 @@ export function openOffice(file) {
   cannotOpen(file && file._oldHwp ? CANNOT_OPEN.oldHwp : CANNOT_OPEN.office);
 }
 
-// ---- OCR, PDF/A, size reduction, redaction ----------------------------------------------------
+// ---- OCR -----------------------------------------------------------------------------------------
 
 /** Waits for OCR. */
 export function openOcr() {
   notYet(SAY.ocr);
-}
-/** Waits for PDF/A. */
-export function openPdfA() {
-  notYet(SAY.pdfa);
-}
-/** Waits for size reduction. */
-export function openCompress() {
-  notYet(SAY.compress);
-}
-/** Waits for redaction. */
-export function openRedact() {
-  notYet(SAY.redact);
-}
-/** Waits for redaction: a press with the Redact tool. */
-export function startRedactBox() {
-  notYet(SAY.redact);
-}
-/** Waits for redaction: pages with marks not applied yet. */
-export function redactMarks() {
-  return [];
 }
 
 // ---- Updates ---------------------------------------------------------------------------------

@@ -24,6 +24,9 @@ import { openCertify, openSigPanel, checkSignaturesOnOpen } from './sign/index.j
 import { openHwp, leaveHwp, closeHwp, hwpToWorkbench, saveHwp, saveHwpDialog, hwpBase, hwpReloadEditor,
   hwpDiscardIdleEditor, rhwpSdk, hwpRibbonTab, hwpToolbarSync, rhClickCmd, rhCmdItem, rhMenuEntries, rhSyncMenus } from './hwp/index.js';
 import { setLang, trStart } from './lang/index.js';
+import { openCompress } from './compress/index.js';
+import { openPdfA } from './pdfa/index.js';
+import { openRedact, redactMarks, startRedactBox } from './redact/index.js';
 import { openGuide, openAbout } from './guide/index.js';
 import { openExport, openPageImages, extractText } from './export/index.js';
 
@@ -64,6 +67,10 @@ export const services = {
   resolveDest, toggleNavPane, openGoPage, toggleFullscreen,
   // Printing.
   printDirect, openPrint, hwpPrint,
+  // Redaction: the dialog, the Redact tool's drag, the pages whose marks are not applied yet.
+  openRedact, startRedactBox, redactMarks,
+  // The PDF/A archive copy and size reduction.
+  openPdfA, openCompress,
   // Features that are not built yet (later.js says what each waits for).
   ...later,
 };

@@ -18,7 +18,7 @@ const ACTION_KO = {
   printing: '인쇄', 'changing the document': '문서 변경', 'copying its text and pictures': '글자와 그림 복사',
   'adding comments or signatures': '주석이나 서명 추가', 'filling in forms': '양식 채우기',
   'inserting, deleting or rotating pages': '쪽 넣기·지우기·돌리기', 'saving changes or copies': '변경이나 사본 저장',
-  'exporting an unprotected copy': '보호 없는 사본 내보내기',
+  'exporting an unprotected copy': '보호 없는 사본 내보내기', 'PDF/A copies': 'PDF/A 사본',
 };
 const actionKo = (what) => ACTION_KO[what] || what;
 // Page operations in "Rotated 3 pages" and the like.
@@ -58,6 +58,10 @@ export const UI_KO_RE = [
   [/^Redacted (\d+) pages? \((\d+) unused objects removed\)\. Save to make it permanent\.$/,
     '$1쪽을 가렸습니다(쓰지 않는 개체 $2개 없앰). 저장하면 확정됩니다.'],
   [/^Marked (\d+) match(?:es)? — check them, then Apply$/, '$1곳을 표시했습니다 — 확인한 뒤 적용하세요'],
+  // The Redact dialog's count: "<b>7 marks</b> on 2 page(s) so far."
+  [/^(\d+) marks$/, '표시 $1개'],
+  [/^on (\d+) page\(s\) so far\.$/, '(지금까지 $1쪽)'],
+  [/^(• )?Fonts not embedded: (.+) \(pages (.+)\)\.$/, '$1들어 있지 않은 글꼴: $2 ($3쪽).'],
   [/^Exporting page (\d+) of (\d+)(.*)…$/, '$2쪽 중 $1쪽 내보내는 중$3…'],
   [/^Making the PDF — page (\d+) of (\d+)…$/, 'PDF 만드는 중 — $2쪽 중 $1쪽…'],
   [/^Preparing to print — page (\d+) of (\d+)…$/, '인쇄 준비 중 — $2쪽 중 $1쪽…'],
