@@ -11,7 +11,7 @@ PACKAGES=(
   libgtest-dev googletest
   fonts-nanum fonts-dejavu-core fonts-naver-d2coding fonts-noto-cjk woff2
   xvfb xauth openbox dbus dbus-x11 webkit2gtk-driver xdotool wmctrl x11-utils
-  qpdf poppler-utils python3-dbusmock ghostscript openssl libnss3-tools
+  qpdf poppler-utils python3-dbusmock ghostscript openssl libnss3-tools liblcms2-utils
   libheif-examples
   librsvg2-bin
   python3-docx python3-openpyxl python3-pil libxml2-utils unzip file img2pdf

@@ -10,7 +10,7 @@ import path from 'node:path';
 import { execFileSync } from 'node:child_process';
 import { startWithScriptedDialogs, waitFor } from './harness.mjs';
 import { qpdfCheck } from '../web/document-context.mjs';
-import { tmpPdf } from '../web/redact-support.mjs';
+import { tmpFile } from '../web/redact-support.mjs';
 
 const PICTURES = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../fixtures/compress/pictures.pdf');
 // The pictures by page, as the fixture script names them.
@@ -23,7 +23,7 @@ const working = async (t) => new Uint8Array(await t.exec(() => Array.from(state.
 
 /** pdfimages -list: one row per picture or mask, {page, type, width, height, color, bpc, enc, size}. */
 function pictureList(bytes) {
-  const out = execFileSync('pdfimages', ['-list', tmpPdf(bytes)], { encoding: 'utf8' }).split('\n').slice(2).filter(Boolean);
+  const out = execFileSync('pdfimages', ['-list', tmpFile(bytes)], { encoding: 'utf8' }).split('\n').slice(2).filter(Boolean);
   return out.map((line) => {
     const f = line.trim().split(/\s+/);
     return { page: +f[0], type: f[2], width: +f[3], height: +f[4], color: f[5], bpc: +f[7], enc: f[8], size: f[14] };
@@ -32,7 +32,7 @@ function pictureList(bytes) {
 
 /** Page `page` rendered by pdftoppm as RGB samples at 36 dpi. */
 function pixels(bytes, page) {
-  const out = execFileSync('pdftoppm', ['-r', '36', '-f', String(page), '-l', String(page), tmpPdf(bytes)]);
+  const out = execFileSync('pdftoppm', ['-r', '36', '-f', String(page), '-l', String(page), tmpFile(bytes)]);
   const header = /^P6\s+(\d+)\s+(\d+)\s+255\s/.exec(out.subarray(0, 40).toString('latin1'));
   return out.subarray(header[0].length);
 }

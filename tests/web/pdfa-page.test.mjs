@@ -11,7 +11,7 @@ import { PDFDocument } from 'pdf-lib';
 import { hollowFont } from '../../web/src/pdf/font-hollow.js';
 import { fontFetch } from './comments-support.mjs';
 import { documentPage, qpdfCheck, workingBytes } from './document-context.mjs';
-import { pdfText, tmpPdf } from './redact-support.mjs';
+import { pdfText, tmpFile } from './redact-support.mjs';
 
 const require = createRequire(import.meta.url);
 const fontkit = require('@pdf-lib/fontkit');
@@ -39,7 +39,7 @@ async function formPage() {
   return page;
 }
 
-const fontsOf = (bytes) => execFileSync('pdffonts', [tmpPdf(bytes)], { encoding: 'utf8' }).split('\n').slice(2).filter(Boolean);
+const fontsOf = (bytes) => execFileSync('pdffonts', [tmpFile(bytes)], { encoding: 'utf8' }).split('\n').slice(2).filter(Boolean);
 
 test('typed Korean values and comments go into the copy in embedded fonts; the working document stays as it was', async () => {
   const page = await formPage();

@@ -17,7 +17,7 @@ import { archiveXmp, isoDate, setArchiveMetadata } from '../../web/src/pdf/archi
 import { gcDoc } from '../../web/src/pdf/redact/gc.js';
 import { pdfInfo, qpdfCheck } from './document-context.mjs';
 import { root } from './page-context.mjs';
-import { attachmentCount, tmpPdf } from './redact-support.mjs';
+import { attachmentCount, tmpFile } from './redact-support.mjs';
 
 const ARCHIVE = path.join(root, 'tests/fixtures/archive/archive.pdf');
 const N = (name) => PDFName.of(name);
@@ -119,7 +119,7 @@ test('the output profile: an ICC 2.1 display profile whose tags are aligned, sha
   assert.equal(tags.desc.offset, 132 + 9 * 12);
   assert.equal(text(tags.desc.offset + 12, ICC_DESCRIPTION.length), ICC_DESCRIPTION);
   assert.equal(view.getUint16(tags.rTRC.offset + 12), 0x0233);
-  const lcms = spawnSync('transicc', ['-i', tmpPdf(icc, 'out.icc'), '-o', '*Lab', '-n'], { input: '255 255 255\n128 128 128\n', encoding: 'utf8' });
+  const lcms = spawnSync('transicc', ['-i', tmpFile(icc, 'out.icc'), '-o', '*Lab', '-n'], { input: '255 255 255\n128 128 128\n', encoding: 'utf8' });
   if (lcms.error) return; // Little CMS's tools are not installed
   assert.doesNotMatch(lcms.stdout + lcms.stderr, /not an ICC|error/i);
   const [white, grey] = lcms.stdout.trim().split('\n').slice(-2).map((l) => l.trim().split(/\s+/).map(Number));

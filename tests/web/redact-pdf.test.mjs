@@ -13,7 +13,7 @@ import { dropMarkedAnnots, pruneFieldTree, pruneStructure, rewritePage } from '.
 import { REDACT_PATTERNS, redactPattern } from '../../web/src/redact/patterns.js';
 import { qpdfCheck, pdfInfo } from './document-context.mjs';
 import { root } from './page-context.mjs';
-import { attachmentCount, greyPage, leakedWords, meanGrey, pdfText, pdfWords, tmpPdf } from './redact-support.mjs';
+import { attachmentCount, greyPage, leakedWords, meanGrey, pdfText, pdfWords, tmpFile } from './redact-support.mjs';
 
 const SECRET = path.join(root, 'tests/fixtures/redact/secret.pdf');
 const N = (name) => PDFName.of(name);
@@ -99,7 +99,7 @@ test('the structure elements of a rebuilt page go; those of other pages stay', a
 });
 
 async function pageJpeg() {
-  const file = tmpPdf(fs.readFileSync(SECRET));
+  const file = tmpFile(fs.readFileSync(SECRET));
   execFileSync('pdftoppm', ['-jpeg', '-r', '20', '-f', '1', '-l', '1', '-singlefile', file, file]);
   return new Uint8Array(fs.readFileSync(file + '.jpg'));
 }

@@ -2,20 +2,14 @@
 // uncompressed by qpdf, searched for each removed word as it is and as UTF-16BE), and the text
 // and pixels poppler finds.
 import fs from 'node:fs';
-import os from 'node:os';
-import path from 'node:path';
 import { execFileSync, spawnSync } from 'node:child_process';
+import { tmpFile } from './security-support.mjs';
 
-export function tmpPdf(bytes, name = 'file.pdf') {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tarvo-redact-'));
-  const file = path.join(dir, name);
-  fs.writeFileSync(file, bytes);
-  return file;
-}
+export { tmpFile };
 
 /** The file as qpdf writes it with every stream uncompressed and no object streams. */
 export function qdfDump(bytes) {
-  const file = tmpPdf(bytes);
+  const file = tmpFile(bytes);
   const out = file + '.qdf';
   const r = spawnSync('qpdf', ['--qdf', '--object-streams=disable', file, out]);
   if (r.status !== 0 && r.status !== 3) throw new Error('qpdf --qdf failed: ' + r.stderr);
@@ -45,14 +39,14 @@ export function leakedWords(bytes, words) {
 
 /** pdftotext's text of the file (of page `page` only when given). */
 export function pdfText(bytes, page) {
-  const file = tmpPdf(bytes);
+  const file = tmpFile(bytes);
   const range = page ? ['-f', String(page), '-l', String(page)] : [];
   return execFileSync('pdftotext', [...range, file, '-'], { encoding: 'utf8' });
 }
 
 /** pdftotext's word boxes: [{word, page, x0, y0, x1, y1}] in points, top-left origin. */
 export function pdfWords(bytes) {
-  const file = tmpPdf(bytes);
+  const file = tmpFile(bytes);
   const html = execFileSync('pdftotext', ['-bbox', file, '-'], { encoding: 'utf8' });
   const words = [];
   let page = 0;
@@ -66,14 +60,14 @@ export function pdfWords(bytes) {
 
 /** How many files pdfdetach finds attached. */
 export function attachmentCount(bytes) {
-  const out = execFileSync('pdfdetach', ['-list', tmpPdf(bytes)], { encoding: 'utf8' });
+  const out = execFileSync('pdfdetach', ['-list', tmpFile(bytes)], { encoding: 'utf8' });
   return Number(/^(\d+) embedded files/m.exec(out)[1]);
 }
 
 /** Page `page` rendered by pdftoppm at `dpi` as grey pixels: {width, height, at(x, y)} with
  *  x, y in points from the top-left corner. */
 export function greyPage(bytes, page, dpi = 72) {
-  const file = tmpPdf(bytes);
+  const file = tmpFile(bytes);
   const out = execFileSync('pdftoppm', ['-gray', '-r', String(dpi), '-f', String(page), '-l', String(page), file]);
   // Netpbm P5: "P5\n<w> <h>\n255\n" then the samples.
   const header = /^P5\s+(\d+)\s+(\d+)\s+(\d+)\s/.exec(out.subarray(0, 64).toString('latin1'));
