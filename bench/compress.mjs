@@ -1,0 +1,107 @@
+#!/usr/bin/env node
+// Size-reduction figures of the real program, run by hand (the file is large: hold the heavy lock):
+//   flock /work/notes/.heavy.lock bash tools/with-display.sh node bench/compress.mjs
+// On a generated 100-page scanned PDF (each page one colour JPEG of a 200 dpi scan: text on
+// speckled paper) it times "Reduce file size" at Medium (pictures to at most 1600 px, JPEG 75 %)
+// in the page, from the call to the reloaded document, and the size it gives; beside it
+// Ghostscript's pdfwrite with -dPDFSETTINGS=/ebook (150 dpi pictures) on the same file. Prints
+// medians of RUNS (default 3) and the ratios Tarvo ÷ Ghostscript.
+import crypto from 'node:crypto';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { execFileSync } from 'node:child_process';
+import { PDFDocument, PDFName, StandardFonts, concatTransformationMatrix, drawObject, popGraphicsState, pushGraphicsState, rgb } from 'pdf-lib';
+import { startTarvo, waitFor } from '../tests/e2e/harness.mjs';
+import { median, timed } from './bench-pdfs.mjs';
+
+const PAGES = Number(process.env.PAGES || 100);
+const RUNS = Number(process.env.RUNS || 3);
+const SCAN_DPI = 200;
+// Distinct scans made; the pages cycle through them (each page still has a picture of its own).
+const DISTINCT = 10;
+const A4 = [595.28, 841.89];
+
+/** A page of text on speckled, slightly tinted paper, as a scanner sees it: a source PDF that
+ *  pdftoppm turns into the scan's JPEG. */
+async function scanSource(k, file) {
+  const doc = await PDFDocument.create();
+  const font = await doc.embedFont(StandardFonts.TimesRoman);
+  const page = doc.addPage(A4);
+  const w = Math.round((A4[0] * SCAN_DPI) / 72 / 2);
+  const h = Math.round((A4[1] * SCAN_DPI) / 72 / 2);
+  const speckle = crypto.randomBytes(w * h).map((v) => 226 + (v % 30));
+  const ref = doc.context.register(doc.context.flateStream(speckle, {
+    Type: 'XObject', Subtype: 'Image', Width: w, Height: h, ColorSpace: 'DeviceGray', BitsPerComponent: 8,
+  }));
+  page.node.setXObject(PDFName.of('Paper'), ref);
+  page.pushOperators(pushGraphicsState(), concatTransformationMatrix(A4[0], 0, 0, A4[1], 0, 0), drawObject('Paper'), popGraphicsState());
+  for (let line = 0; line < 44; line++) {
+    page.drawText(`Scan ${k + 1}, line ${line + 1}: minutes of the meeting, figures checked and signed by the board.`, {
+      x: 56, y: 780 - line * 16.5, size: 10.5, font, color: rgb(0.12, 0.12, 0.14),
+    });
+  }
+  page.drawRectangle({ x: 330, y: 90, width: 200, height: 120, color: rgb(0.75, 0.2, 0.15), opacity: 0.6 });
+  fs.writeFileSync(file, await doc.save());
+}
+
+/** The scanned PDF: PAGES pages, each one JPEG of a scan drawn over the page. */
+async function scannedPdf(dir, file) {
+  const jpegs = [];
+  for (let k = 0; k < DISTINCT; k++) {
+    const source = path.join(dir, `source-${k}.pdf`);
+    await scanSource(k, source);
+    const base = path.join(dir, `scan-${k}`);
+    execFileSync('pdftoppm', ['-jpeg', '-jpegopt', 'quality=85', '-r', String(SCAN_DPI), '-singlefile', source, base]);
+    jpegs.push(new Uint8Array(fs.readFileSync(base + '.jpg')));
+  }
+  const doc = await PDFDocument.create();
+  for (let k = 0; k < PAGES; k++) {
+    const image = await doc.embedJpg(jpegs[k % DISTINCT]);
+    doc.addPage(A4).drawImage(image, { x: 0, y: 0, width: A4[0], height: A4[1] });
+  }
+  fs.writeFileSync(file, await doc.save());
+}
+
+/** One run of Reduce file size at Medium in the page: {seconds, size}; undone afterwards. */
+async function reduceInPage(t) {
+  return t.execAsync(async () => {
+    const t0 = performance.now();
+    await compressDoc(1600, 0.75);
+    const seconds = (performance.now() - t0) / 1000;
+    const size = state.bytes.length;
+    await undo();
+    return { seconds, size };
+  });
+}
+
+const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tarvo-bench-compress-'));
+try {
+  const file = path.join(dir, 'scanned.pdf');
+  await scannedPdf(dir, file);
+  const inputSize = fs.statSync(file).size;
+  const gs = [];
+  for (let r = 0; r < RUNS; r++) {
+    const out = path.join(dir, 'gs.pdf');
+    const run = timed('gs', ['-q', '-dNOPAUSE', '-dBATCH', '-dSAFER', '-sDEVICE=pdfwrite', '-dPDFSETTINGS=/ebook', `-sOutputFile=${out}`, file]);
+    gs.push({ seconds: run.seconds, size: fs.statSync(out).size });
+  }
+  const t = await startTarvo({ args: [file] });
+  const ours = [];
+  try {
+    await waitFor(() => t.exec((n) => typeof state === 'object' && state.name === n && state.numPages > 0 && !!state.bytes && typeof compressDoc === 'function', 'scanned.pdf'),
+      { what: 'the scanned PDF', timeout: 120000 });
+    for (let r = 0; r < RUNS; r++) ours.push(await reduceInPage(t));
+  } finally {
+    await t.close();
+  }
+  const mb = (bytes) => (bytes / 1048576).toFixed(1) + ' MB';
+  const time = { ours: median(ours.map((o) => o.seconds)), gs: median(gs.map((o) => o.seconds)) };
+  const size = { ours: median(ours.map((o) => o.size)), gs: median(gs.map((o) => o.size)) };
+  console.log(`${PAGES}-page scanned PDF, ${mb(inputSize)}; medians of ${RUNS}`);
+  console.log(`Tarvo, Reduce file size (Medium): ${time.ours.toFixed(2)} s, ${mb(size.ours)} (${((100 * size.ours) / inputSize).toFixed(0)} % of the input)`);
+  console.log(`Ghostscript -dPDFSETTINGS=/ebook: ${time.gs.toFixed(2)} s, ${mb(size.gs)} (${((100 * size.gs) / inputSize).toFixed(0)} % of the input)`);
+  console.log(`ratios Tarvo ÷ Ghostscript: time ${(time.ours / time.gs).toFixed(2)}, size ${(size.ours / size.gs).toFixed(2)}`);
+} finally {
+  fs.rmSync(dir, { recursive: true, force: true });
+}
