@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "framework/graphics_policy.h"
 #include "framework/gtk_dialogs.h"
 
 namespace fw {
@@ -12,6 +13,12 @@ constexpr const char* kLabelKey = "tarvo-label";
 std::string label_from(gpointer object) {
   auto* label = static_cast<const char*>(g_object_get_data(G_OBJECT(object), kLabelKey));
   return label ? label : "";
+}
+
+// Read once: the machine's graphics do not change while the program runs.
+bool software_gl() {
+  static const bool software = gl_is_software(read_graphics_facts());
+  return software;
 }
 
 void set_label(gpointer object, const std::string& label) {
@@ -188,6 +195,8 @@ std::string GtkWindowLayer::create_webview(const WebViewParams& desc) {
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_enable_developer_extras(settings, TRUE);
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+  // With real graphics hardware the engine's own choice stands.
+  if (software_gl()) webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   if (std::getenv("TARVO_CONSOLE")) webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view, "create", G_CALLBACK(on_create), this);

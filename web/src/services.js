@@ -11,7 +11,7 @@ import * as later from './later.js';
 import { openFiles, mergeFiles, insertFiles, saveDoc, hwpPdfDirect, openInfo, undo, rotate, del, move, reorderMove,
   extract, openRange, openSplit, openCrop, insertBlank } from './document/index.js';
 import { setView, setFit, zoomBy, applyFit, goto, pdfjsOpen } from './stage/index.js';
-import { setTool, selectAnno, removeAnno, openAuthor, importAnnots, bake } from './comments/index.js';
+import { setTool, selectAnno, removeAnno, openAuthor, importAnnots, mayHoldComments, bake } from './comments/index.js';
 import { applyForm, hasForm, renderForm, resetForm } from './forms/index.js';
 import { closeFind, openFind, stepFind } from './find/index.js';
 import { openGoPage, resolveDest, toggleFullscreen, toggleNavPane } from './nav/index.js';
@@ -45,7 +45,7 @@ export const services = {
   // The guide and the About box.
   openGuide, openAbout,
   // Steps of every reload and of every file written.
-  pdfjsOpen, importAnnots, bake,
+  pdfjsOpen, importAnnots, mayHoldComments, bake,
   // Company-protected documents.
   openMip, mipKind, mipForget, mipDownload, openMipSetup, mipDenied,
   // Password protection: the permission gate, opening protected files, protecting output.

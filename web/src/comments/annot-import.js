@@ -4,10 +4,11 @@
 // annotations that stay, unknown types, reply threads, stamps of other editors, and annotations
 // carrying something the overlay cannot hold (see `keptNative`), so that rewriting never loses
 // what another editor wrote.
-import { PDFArray, PDFDict, PDFDocument, PDFHexString, PDFName, PDFNumber, PDFRef, PDFString } from 'pdf-lib';
+import { PDFArray, PDFDict, PDFHexString, PDFName, PDFNumber, PDFRef, PDFString } from 'pdf-lib';
 import { nextUid, state } from '../document/index.js';
 import { logCaught } from '../log.js';
 import { pageMap, unmapperOf } from '../pdf/geometry.js';
+import { parsePdf, writePdf } from '../pdf/pdf-io.js';
 import { reachableRefs } from '../pdf/reachable.js';
 import { HL_ALPHA, NOTE_COLOR, extentOf } from './comments-model.js';
 
@@ -330,14 +331,22 @@ export function dropOrphans(doc, removed) {
   }
 }
 
+/** Whether a page whose renderer lists these annotations may hold comments the overlay takes
+ *  over (its picture must then wait until they are read). */
+export function mayHoldComments(annotations) {
+  return (annotations || []).some((a) => a && IMPORT_TYPES.includes(a.subtype));
+}
+
 /** Moves the file's comment annotations into `state.annos`; answers the bytes without them
- *  (the same bytes when nothing was taken or the file cannot be parsed). */
-export async function importAnnots(bytes) {
+ *  (the same bytes when nothing was taken or the file cannot be parsed). `parsed`, when given,
+ *  is {doc, write}: the file already read (the comments are taken out of it in place) and how
+ *  to write it afterwards; otherwise the bytes are read and written here. */
+export async function importAnnots(bytes, parsed) {
   lastImportCount = 0;
-  let doc;
+  let doc = parsed && parsed.doc;
   let found;
   try {
-    doc = await PDFDocument.load(bytes, { ignoreEncryption: true, updateMetadata: false });
+    if (!doc) doc = await parsePdf(bytes, { updateMetadata: false });
     found = collectComments(doc);
   } catch (err) {
     logCaught('reading comments from the file', err); // the renderer reports the damage
@@ -347,7 +356,7 @@ export async function importAnnots(bytes) {
   const pages = Object.keys(byPage);
   if (!pages.length) return bytes;
   dropOrphans(doc, removed);
-  const out = await doc.save();
+  const out = parsed ? await parsed.write() : await writePdf(doc);
   for (const i of pages) {
     const list = (state.annos[i] = state.annos[i] || []);
     for (const rec of byPage[i]) list.push({ id: nextUid(), ...rec });

@@ -3,7 +3,7 @@ import { permitted, state } from '../document/index.js';
 import { bus } from '../events.js';
 import { logAs, logCaught } from '../log.js';
 import { services } from '../services.js';
-import { pageTextBoxes } from '../stage/index.js';
+import { pageIndexOf, pageTextBoxes } from '../stage/index.js';
 import { toast } from '../ui/index.js';
 import { editNote } from './comment-panel.js';
 import { HL_ALPHA, MARKER_W, NOTE_COLOR, NOTE_SIZE, TEXT_BOX_SIZE, constrainEnd } from './comments-model.js';
@@ -58,8 +58,9 @@ export function warmTextBoxes() {
 }
 
 /** Called by the stage for each new page: a press on the overlay starts the active tool. */
-export function wireOverlay(rec, i) {
-  rec.overlay.addEventListener('pointerdown', (e) => onOverlayPress(e, rec, i));
+export function wireOverlay(rec) {
+  // The page's index changes when pages move; it is read at the press.
+  rec.overlay.addEventListener('pointerdown', (e) => onOverlayPress(e, rec, pageIndexOf(rec)));
   const active = state.tool !== 'select';
   rec.overlay.classList.toggle('active', active);
   rec.overlay.classList.toggle('hl', active && (TEXT_MARK_TOOLS.includes(state.tool) || state.tool === 'edittext'));

@@ -1,7 +1,8 @@
 // Undo history: up to HISTORY_LIMIT full snapshots of bytes, comments and form values, within a
 // memory budget. Comments and form values are kept as JSON text so later changes to the live
-// objects cannot alter a snapshot; bytes are shared, never copied (see state.js), so only the
-// versions of the document other than the current one cost memory.
+// objects cannot alter a snapshot; bytes are shared, never copied (see state.js), and versions
+// written as updates of one another are views of one buffer (see working.js), so a version costs
+// memory only for what it does not share with the others.
 import { logCaught } from '../log.js';
 import { $, toast } from '../ui/index.js';
 import { queueOperation } from './queue.js';
@@ -33,16 +34,28 @@ export function pushHistory() {
   setUndoEnabled();
 }
 
-/** Bytes held by the undo steps beyond the current document (each earlier version once). */
+/** Bytes held by the undo steps beyond the current document: of each buffer they use, as far
+ *  as the longest version in it reaches, less what the current document uses of it. */
 export function historyBytes() {
-  const counted = new Set([state.bytes]);
-  let total = 0;
+  const reach = new Map();
   for (const entry of state.history) {
-    if (!entry.b || counted.has(entry.b)) continue;
-    counted.add(entry.b);
-    total += entry.b.length;
+    if (entry.b) reach.set(storeOf(entry.b), Math.max(reach.get(storeOf(entry.b)) || 0, endOf(entry.b)));
+  }
+  let total = 0;
+  for (const [store, end] of reach) {
+    const current = state.bytes && storeOf(state.bytes) === store ? endOf(state.bytes) : 0;
+    total += Math.max(0, end - current);
   }
   return total;
+}
+
+const storeOf = (bytes) => bytes.buffer || bytes;
+const endOf = (bytes) => (bytes.byteOffset || 0) + bytes.length;
+
+/** How the pages go back when the last step is undone (set once its change is made). */
+export function noteUndoView(view) {
+  const entry = state.history[state.history.length - 1];
+  if (entry) entry.view = view;
 }
 
 /** Lets the oldest undo steps go while the others hold more than HISTORY_BYTES (the newest step
@@ -84,7 +97,8 @@ async function undoNow() {
   state.selAnno = null;
   setUndoEnabled();
   try {
-    await loadBytes(entry.b);
+    // The step's bytes were the working bytes once: their comments were read then.
+    await loadBytes(entry.b, undefined, { imported: true, view: entry.view });
   } catch (err) {
     logCaught('undo', err); // the reload reported its failure; the previous pages stay shown
     return;

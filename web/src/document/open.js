@@ -7,6 +7,7 @@ import { addImagePage, fileLock, isHwpFile, isImageFile, isMipName, isOfficeFile
   lockedFileNotice, markContentKinds } from '../formats/index.js';
 import { logAs, logCaught } from '../log.js';
 import { carryLabels, readPageLabels } from '../pdf/page-labels.js';
+import { parsePdf, writePdf } from '../pdf/pdf-io.js';
 import { deniedPhrases } from '../pdf/security/index.js';
 import { services } from '../services.js';
 import { closeModal, confirmModal, escHtml, modalBox, showModal, toast, uiLang } from '../ui/index.js';
@@ -35,7 +36,7 @@ export function oneAtATime(file, files, kind) {
 export async function loadPdfFile(file) {
   const bytes = await services.openableBytes(new Uint8Array(await file.arrayBuffer()), file.name, null, 'assemble');
   try {
-    return await PDFDocument.load(bytes, { ignoreEncryption: true });
+    return await parsePdf(bytes);
   } catch (err) {
     throw new Error("Couldn't read " + file.name + ' as a PDF (' + errText(err) + ')');
   }
@@ -94,7 +95,7 @@ export function pictureDocName(name) {
 export async function picturesPdf(pictures) {
   const doc = await PDFDocument.create();
   for (const file of pictures) await addImagePage(doc, file, doc.getPageCount());
-  return doc.save();
+  return writePdf(doc);
 }
 
 // What an open replaces: kept so that a file that turns out unreadable leaves the shown
@@ -115,7 +116,7 @@ export async function restoreDocState(saved) {
   const replaced = state.bytes !== saved.bytes;
   if (replaced && saved.bytes) {
     try {
-      await loadBytes(saved.bytes, saved.name);
+      await loadBytes(saved.bytes, saved.name, { imported: true });
     } catch (err) {
       logCaught('showing the previous document again', err); // nothing better is left to show
     }

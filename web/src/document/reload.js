@@ -3,49 +3,147 @@
 // Reloads are applied strictly in the order they were started. Each one awaits the renderer and
 // the stage, so two quick undos could otherwise finish out of order and show one step's pages
 // with another step's comments.
+//
+// A document the page has not read comments from yet (an opened file) is shown first and read
+// after: the current page is painted as soon as the renderer has it, unless the renderer lists
+// a comment annotation on it; such a page waits until the file's comments are in the overlay
+// (they are then taken out of the bytes the renderer draws, so they are not drawn twice). The
+// reload ends only after that, so no operation sees the document before its comments are read.
 import { bus } from '../events.js';
 import { logAs, logCaught } from '../log.js';
 import { services } from '../services.js';
-import { buildStage, buildThumbs } from '../stage/index.js';
+import { buildStage, buildThumbs, drawMissingNearView, updateStage, updateThumbs } from '../stage/index.js';
 import { clamp, toast } from '../ui/index.js';
 import { updateUI } from './docstate.js';
 import { state } from './state.js';
+import { forgetParsed, readParsed, writeParsed } from './working.js';
 
 export let reloadQueue = Promise.resolve();
 
-/** (Re)loads `bytes` as the working PDF, optionally under a new document name. */
-export function loadBytes(bytes, name) {
-  const job = reloadQueue.then(() => applyReload(bytes, name));
+// True while the shown document's comments are still to be read.
+let commentsUnread = false;
+
+/**
+ * (Re)loads `bytes` as the working PDF, optionally under a new document name. `how.imported`:
+ * the bytes hold no comment the overlay would take (an undo step, the result of a structural
+ * change, which read them already). `how.view`: how the pages changed from the shown document
+ * ({prev, touched}, see pdf/page-changes.js); the stage then keeps the pages that only moved.
+ */
+export function loadBytes(bytes, name, how = {}) {
+  const job = reloadQueue.then(() => applyReload(bytes, name, how));
   reloadQueue = job.catch(logAs('reload')); // the caller sees the failure; the queue goes on
   return job;
 }
 
-export async function applyReload(bytes, name) {
+export async function applyReload(bytes, name, how = {}) {
   state.sample = false;
   // An HWP document opened while these bytes were being prepared keeps the page.
   if (state.hwp) return;
   if (name) state.name = name;
-  bytes = await services.importAnnots(bytes);
-
-  let doc;
+  if (bytes === state.bytes && state.doc && how.imported) {
+    // Undo of a step that changed only comments or form values: the pages stay as they are.
+    showSameDocument();
+    return;
+  }
+  const doc = await openRenderer(bytes);
+  const previous = state.doc;
+  const inPlace = !!(how.view && previous && how.view.prev.length === doc.numPages);
+  adopt(doc, bytes);
+  commentsUnread = !how.imported;
   try {
-    doc = await services.pdfjsOpen(bytes.slice());
+    if (inPlace) await updateStage(how.view);
+    else await buildStage();
+  } finally {
+    releaseDoc(previous);
+  }
+  if (commentsUnread) await readComments(bytes);
+  if (inPlace) updateThumbs(how.view);
+  else buildThumbs();
+  updateUI();
+  // Bookmarks, a comparison and a search follow the new document.
+  bus.emit('loaded');
+}
+
+/** Opens the renderer's document on a copy of the bytes (the renderer takes the buffer over). */
+async function openRenderer(bytes) {
+  try {
+    return await services.pdfjsOpen(bytes.slice());
   } catch (err) {
     toast("Couldn't read this PDF — it may be encrypted or damaged.", true);
     throw err;
   }
-  releaseDoc(state.doc);
+}
+
+function adopt(doc, bytes) {
   state.doc = doc;
   state.bytes = bytes;
   state.numPages = doc.numPages;
   state.current = clamp(state.current, 0, Math.max(0, state.numPages - 1));
   state.selected = new Set([...state.selected].filter((i) => i >= 0 && i < state.numPages));
+}
 
-  await buildStage();
-  buildThumbs();
+function showSameDocument() {
+  for (let i = 0; i < state.pages.length; i++) bus.emit('pagelayout', i);
   updateUI();
-  // Bookmarks, a comparison and a search follow the new document.
   bus.emit('loaded');
+}
+
+/** Reads the comments of the shown bytes, after the first page had its frame to reach the
+ *  screen. When some were taken out, the renderer is given the bytes without them; then the
+ *  pages that waited for them are drawn. */
+async function readComments(bytes) {
+  try {
+    await nextFrame();
+    let parsed = null;
+    try {
+      parsed = await readParsed(bytes);
+    } catch (err) {
+      logCaught('reading comments from the file', err); // the renderer reports the damage
+    }
+    const write = parsed && (async () => (await writeParsed(parsed)).bytes);
+    const out = await services.importAnnots(bytes, parsed && { doc: parsed.doc, write });
+    if (out !== bytes && state.bytes === bytes) await showWithoutComments(out);
+  } catch (err) {
+    forgetParsed(); // the comments may have been taken out of it halfway
+    throw err;
+  } finally {
+    commentsUnread = false;
+    drawMissingNearView();
+  }
+}
+
+/** The renderer's document is replaced by one of the bytes without the comments; the pictures
+ *  of the pages drawn so far had none and stay. */
+async function showWithoutComments(bytes) {
+  const doc = await openRenderer(bytes);
+  const previous = state.doc;
+  state.doc = doc;
+  state.bytes = bytes;
+  for (const rec of state.pages) {
+    rec.page = null;
+    rec._pageP = null;
+  }
+  releaseDoc(previous);
+}
+
+function nextFrame() {
+  return new Promise((resolve) => {
+    if (typeof requestAnimationFrame !== 'function') resolve();
+    else requestAnimationFrame(() => setTimeout(resolve, 0));
+  });
+}
+
+/** Whether page `page` (the renderer's) must wait for the file's comments before it is drawn:
+ *  they are still to be read and the renderer lists an annotation the overlay may take over. */
+export async function waitsForComments(page) {
+  if (!commentsUnread) return false;
+  try {
+    const annotations = await page.getAnnotations({ intent: 'display' });
+    return commentsUnread && services.mayHoldComments(annotations);
+  } catch (err) {
+    logCaught('listing the annotations of a page', err);
+    return commentsUnread;
+  }
 }
 
 export function releaseDoc(doc) {

@@ -1,10 +1,10 @@
 // Drawing pages into their canvases at the current zoom.
-import { state } from '../document/index.js';
+import { state, waitsForComments } from '../document/index.js';
 import { bus } from '../events.js';
 import { logCaught } from '../log.js';
 import { renderRatio } from './renderer.js';
 import { pageUnderPoint } from './stage-rules.js';
-import { layoutFrame, pageOf, shownFrameRects, stageEl } from './stage.js';
+import { layoutFrame, pageOf, shownFrameRects, sizePage, stageEl } from './stage.js';
 import { fitRowsWidth } from './views.js';
 
 export const REDRAW_BAND_PX = 600;
@@ -38,6 +38,8 @@ export async function renderPage(i) {
   try {
     const page = await pageOf(rec, i);
     if (state.pages[i] !== rec) return;
+    // Drawn once the file's comments are in the overlay, so they are not drawn twice.
+    if (await waitsForComments(page)) return;
     const ratio = renderRatio();
     const vp = page.getViewport({ scale: state.scale });
     const canvas = document.createElement('canvas');
@@ -108,6 +110,22 @@ export function rerenderVisible(anchor = viewAnchor()) {
     const r = rec.frame.getBoundingClientRect();
     if (r.bottom >= top && r.top <= bottom) renderPage(i);
     else releaseBitmap(rec);
+  }
+}
+
+/** Draws the pages within REDRAW_BAND_PX of the view that have no picture yet (after a change
+ *  kept the others, or after pages waited for the file's comments). */
+export function drawMissingNearView() {
+  const stage = stageEl();
+  if (!stage || !state.pages.length) return;
+  const sr = stage.getBoundingClientRect();
+  const top = sr.top - REDRAW_BAND_PX;
+  const bottom = sr.bottom + REDRAW_BAND_PX;
+  for (let i = 0; i < state.pages.length; i++) {
+    const rec = state.pages[i];
+    if (rec.rendered || rec._task || rec.wrap.hidden) continue;
+    const r = rec.frame.getBoundingClientRect();
+    if (r.bottom >= top && r.top <= bottom) sizePage(i).then(() => renderPage(i));
   }
 }
 

@@ -5,7 +5,7 @@ import { bus } from '../events.js';
 import { logCaught } from '../log.js';
 import { $, SVG_NS } from '../ui/index.js';
 import { scrollToPage } from './navigation.js';
-import { cancelRender, releaseBitmap, renderPage } from './render.js';
+import { cancelRender, drawMissingNearView, releaseBitmap, renderPage } from './render.js';
 import { applyViewMode, fitRowsWidth } from './views.js';
 
 export const LAZY_MARGIN_PX = 400;
@@ -72,22 +72,134 @@ export async function buildStage() {
   if (pageObserver) pageObserver.disconnect();
   host.replaceChildren();
   state.pages = [];
+  const i = state.current;
+  // The renderer reads the page meanwhile.
+  const first = state.numPages ? state.doc.getPage(i + 1) : null;
   const observer = ensurePageObserver();
   const frag = document.createDocumentFragment();
-  for (let i = 0; i < state.numPages; i++) {
-    const rec = createPageElements(i);
+  for (let k = 0; k < state.numPages; k++) {
+    const rec = createPageElements(k);
     state.pages.push(rec);
     frag.appendChild(rec.wrap);
-    bus.emit('pagecreated', rec, i);
+    bus.emit('pagecreated', rec, k);
   }
+  if (first) state.pages[i]._pageP = first.then((page) => (state.pages[i].page = page));
   host.appendChild(frag);
   for (const rec of state.pages) layoutFrameBox(rec);
   applyViewMode();
+  await showCurrentPage();
+  if (observer) for (const rec of state.pages) observer.observe(rec.wrap);
+}
+
+/** The current page measured, drawn and scrolled to the top of the stage. */
+async function showCurrentPage() {
   const i = state.current;
   await sizePage(i);
-  await renderPage(i);
   scrollToPage(i, false);
-  if (observer) for (const rec of state.pages) observer.observe(rec.wrap);
+  await renderPage(i);
+}
+
+/**
+ * The stage brought to a changed document in place: pages that only moved keep their element
+ * sets and pictures and are put in their new order, pages the change dropped are removed, and
+ * pages that are new or whose look may have changed get new element sets and are drawn again.
+ * `view`: {prev, touched} (see pdf/page-changes.js).
+ */
+export async function updateStage(view) {
+  state.region = null;
+  const host = $('pages');
+  const old = state.pages;
+  const kept = new Set();
+  const pages = view.prev.map((j, i) => {
+    const rec = j >= 0 && !view.touched.has(i) ? old[j] : null;
+    if (rec) kept.add(rec);
+    return rec;
+  });
+  const observer = ensurePageObserver();
+  for (const rec of old) {
+    if (kept.has(rec)) continue;
+    cancelRender(rec);
+    if (observer) observer.unobserve(rec.wrap);
+    rec.wrap.remove();
+  }
+  for (const el of host.querySelectorAll('.rowbreak')) el.remove();
+  state.pages = pages.map((rec, i) => {
+    if (rec) {
+      // Its picture stands; the renderer's page is the new document's from now on.
+      cancelRender(rec);
+      rec.page = null;
+      rec._pageP = null;
+      rec.wrap.dataset.i = String(i);
+      rec.label.textContent = 'Page ' + (i + 1);
+      return rec;
+    }
+    const made = createPageElements(i);
+    layoutFrameBox(made);
+    return made;
+  });
+  placeInOrder(host, state.pages.map((rec) => rec.wrap));
+  state.pages.forEach((rec, i) => {
+    if (!kept.has(rec)) bus.emit('pagecreated', rec, i);
+  });
+  // Comments were read back and pages renumbered: the overlays that show or showed comments
+  // are drawn again (a page without any has nothing to redraw).
+  state.pages.forEach((rec, i) => {
+    if (kept.has(rec) && (hasComments(i) || showsComments(rec))) layoutFrame(i);
+  });
+  applyViewMode();
+  await showCurrentPage();
+  if (observer) for (const rec of state.pages) if (!kept.has(rec)) observer.observe(rec.wrap);
+  drawMissingNearView();
+}
+
+/**
+ * Puts `nodes` into `host` in this order, moving as few as it can: the longest run of nodes that
+ * already stand in the right order relative to each other stays, every other one is inserted
+ * (a page moved from the start to the end is one move, not a thousand).
+ */
+export function placeInOrder(host, nodes) {
+  const target = new Map(nodes.map((node, k) => [node, k]));
+  const present = [...host.children].filter((node) => target.has(node)).map((node) => target.get(node));
+  const stay = new Set(increasingRun(present).map((k) => nodes[k]));
+  let next = null;
+  for (let k = nodes.length - 1; k >= 0; k--) {
+    if (!stay.has(nodes[k])) host.insertBefore(nodes[k], next);
+    next = nodes[k];
+  }
+}
+
+/** A longest strictly increasing subsequence of `values` (patience sorting). */
+export function increasingRun(values) {
+  const tails = [];
+  const before = new Array(values.length);
+  values.forEach((v, k) => {
+    let lo = 0;
+    let hi = tails.length;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1;
+      if (values[tails[mid]] < v) lo = mid + 1;
+      else hi = mid;
+    }
+    before[k] = lo > 0 ? tails[lo - 1] : -1;
+    tails[lo] = k;
+  });
+  const run = [];
+  for (let k = tails.length ? tails[tails.length - 1] : -1; k >= 0; k = before[k]) run.push(values[k]);
+  return run.reverse();
+}
+
+function hasComments(i) {
+  const list = state.annos[i];
+  return !!list && list.length > 0;
+}
+
+function showsComments(rec) {
+  return !!rec.overlay.querySelector('.anno') || !!rec.ink.querySelector('g > *');
+}
+
+/** The index of a page's record in the shown document (it changes when pages move). */
+export function pageIndexOf(rec) {
+  return Number(rec.wrap.dataset.i);
 }
 
 /** The renderer's page i (1-based for the renderer), fetched once per record. */

@@ -5,7 +5,7 @@ import { logCaught } from '../log.js';
 import { services } from '../services.js';
 import { $ } from '../ui/index.js';
 import { pageChanged, scrollToPage } from './navigation.js';
-import { pageOf } from './stage.js';
+import { pageOf, placeInOrder } from './stage.js';
 
 export const THUMB_MARGIN_PX = 300;
 export let thumbObserver = null;
@@ -40,6 +40,31 @@ export function buildThumbs() {
   refreshSelection();
 }
 
+/** The rail brought to a changed document in place, like the stage (`updateStage`): thumbnails
+ *  of pages that only moved keep their pictures; new and changed pages get new ones. */
+export function updateThumbs(view) {
+  const host = $('thumbs');
+  const old = [...thumbElements()];
+  const observer = ensureThumbObserver();
+  const kept = new Set();
+  const thumbs = view.prev.map((j, i) => {
+    const el = j >= 0 && !view.touched.has(i) ? old[j] : null;
+    if (!el) return makeThumb(i);
+    kept.add(el);
+    el.dataset.i = String(i);
+    el.querySelector('.tnum').textContent = String(i + 1);
+    return el;
+  });
+  for (const el of old) {
+    if (kept.has(el)) continue;
+    if (observer) observer.unobserve(el);
+    el.remove();
+  }
+  placeInOrder(host, thumbs);
+  if (observer) for (const el of thumbs) if (!kept.has(el)) observer.observe(el);
+  refreshSelection();
+}
+
 export function makeThumb(i) {
   const button = document.createElement('button');
   button.type = 'button';
@@ -52,18 +77,20 @@ export function makeThumb(i) {
   num.className = 'tnum';
   num.textContent = String(i + 1);
   button.append(pic, num);
-  button.addEventListener('click', (e) => onThumbClick(i, e));
-  wireThumbDrag(button, i);
+  // The page a thumbnail stands for changes when pages move: it is read when it is needed.
+  button.addEventListener('click', (e) => onThumbClick(Number(button.dataset.i), e));
+  wireThumbDrag(button);
   return button;
 }
 
-export function wireThumbDrag(button, i) {
+export function wireThumbDrag(button) {
+  const at = () => Number(button.dataset.i);
   button.addEventListener('dragstart', (e) => {
-    thumbDragFrom = i;
+    thumbDragFrom = at();
     button.classList.add('dragging');
     if (e.dataTransfer) {
       e.dataTransfer.effectAllowed = 'move';
-      e.dataTransfer.setData('text/plain', String(i + 1));
+      e.dataTransfer.setData('text/plain', String(at() + 1));
     }
   });
   button.addEventListener('dragend', () => {
@@ -75,7 +102,7 @@ export function wireThumbDrag(button, i) {
     if (thumbDragFrom < 0) return;
     e.preventDefault();
     if (e.dataTransfer) e.dataTransfer.dropEffect = 'move';
-    button.classList.toggle('dropmark', thumbDragFrom !== i);
+    button.classList.toggle('dropmark', thumbDragFrom !== at());
   });
   button.addEventListener('dragleave', () => button.classList.remove('dropmark'));
   button.addEventListener('drop', (e) => {
@@ -84,7 +111,7 @@ export function wireThumbDrag(button, i) {
     e.stopPropagation();
     const from = thumbDragFrom;
     button.classList.remove('dropmark');
-    if (from !== i) services.reorderMove(from, i);
+    if (from !== at()) services.reorderMove(from, at());
   });
 }
 

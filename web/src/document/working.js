@@ -1,0 +1,83 @@
+// The working document as pdf-lib reads it, kept between operations for as long as the working
+// bytes are the ones it was read from: a second change, or a save after a change, does not read
+// the whole file again. Changes made to it are written as incremental updates appended to the
+// bytes it was read from (see pdf/increment.js); the versions of the document that undo keeps
+// are then views of one buffer.
+import { changesSince, lastSection, noteWritten, reserveNumbers, trackChanges, updateSection } from '../pdf/increment.js';
+import { parsePdf, writePdf } from '../pdf/pdf-io.js';
+import { appendBytes, liveEndOf } from '../pdf/shared-bytes.js';
+import { state } from './state.js';
+
+let kept = null;
+
+// Byte arrays that carry updates written here (earlier versions of changed objects included).
+const updated = new WeakSet();
+
+/** The kept parse of `bytes`, or null. */
+export function parsedOf(bytes) {
+  return kept && kept.bytes === bytes ? kept : null;
+}
+
+/** A parse of `bytes` ({bytes, doc, tracker, section}), kept for the next operation. Its streams
+ *  are views of `bytes`, which must therefore never be written to. */
+export async function readParsed(bytes) {
+  const known = parsedOf(bytes);
+  if (known) return known;
+  kept = null;
+  const doc = await parsePdf(bytes, { updateMetadata: false, shareStreams: true });
+  return keepParsed(bytes, doc);
+}
+
+export function keepParsed(bytes, doc) {
+  const section = lastSection(bytes);
+  if (section) reserveNumbers(doc, section);
+  kept = { bytes, doc, tracker: trackChanges(doc), section };
+  return kept;
+}
+
+/** The kept parse is let go: a change failed halfway, or the bytes were replaced. */
+export function forgetParsed() {
+  kept = null;
+}
+
+/** Views of the working buffer that undo still needs. */
+function liveViews() {
+  return [state.bytes, ...state.history.map((entry) => entry.b)];
+}
+
+/**
+ * Writes what changed in `parsed.doc` since it was read or last written: appended to its bytes
+ * as an update when the file takes one and nothing was removed, else the document whole. Answers
+ * {bytes, changed, added}; `changed` is null when the document was written whole.
+ */
+export async function writeParsed(parsed) {
+  const { changed, added, removed } = changesSince(parsed.doc, parsed.tracker);
+  if (!changed.length && !removed.length) return { bytes: parsed.bytes, changed, added };
+  if (parsed.section && !removed.length) {
+    const tail = updateSection(parsed.bytes, parsed.section, parsed.doc.context, changed);
+    const bytes = appendBytes(parsed.bytes, tail, liveEndOf(parsed.bytes, liveViews()));
+    updated.add(bytes);
+    noteWritten(parsed.tracker, changed);
+    parsed.bytes = bytes;
+    parsed.section = lastSection(bytes);
+    kept = parsed;
+    return { bytes, changed, added };
+  }
+  const bytes = await writePdf(parsed.doc);
+  // Its streams are views of the old bytes: a new read starts from the new ones.
+  if (kept === parsed) kept = null;
+  return { bytes, changed: null, added };
+}
+
+/** Whether these bytes hold earlier versions of objects besides the current ones. */
+export function carriesUpdates(bytes) {
+  return updated.has(bytes);
+}
+
+/** The bytes written whole (only what the document holds now), as every file that leaves the
+ *  workbench is: earlier versions kept for undo must not travel with it. */
+export async function writtenWhole(bytes) {
+  if (!carriesUpdates(bytes)) return bytes;
+  const parsed = await readParsed(bytes);
+  return writePdf(parsed.doc);
+}

@@ -1,0 +1,214 @@
+// A change to a parsed document written as an incremental update: the objects the change made
+// or altered, a cross-reference section for them and a trailer pointing back to the previous
+// one, appended to the bytes the document was read from. Every earlier version stays a prefix
+// of the new bytes, so the versions that undo keeps share everything a change did not touch,
+// and rotating a page of a 200 MB file of pictures writes a few hundred bytes instead of
+// 200 MB.
+//
+// Which objects changed is found by comparing each indirect object with a print taken when the
+// document was read (or last written): its serialised form, and for a stream read from the file
+// its dictionary and the identity of its contents (never copied). Objects the change removed
+// cannot be taken out by an update; such a change is written whole instead.
+import { PDFName, PDFNumber, PDFRawStream } from 'pdf-lib';
+
+const ascii = (text) => Uint8Array.from(text, (c) => c.charCodeAt(0));
+const latin1 = (bytes) => {
+  let text = '';
+  for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+  return text;
+};
+
+/** The bytes pdf-lib writes for an object. */
+function serialize(object) {
+  const out = new Uint8Array(object.sizeInBytes());
+  object.copyBytesInto(out, 0);
+  return out;
+}
+
+function printOf(object) {
+  if (object instanceof PDFRawStream) return { object, text: latin1(serialize(object.dict)), contents: object.contents };
+  return { object, text: latin1(serialize(object)) };
+}
+
+function samePrint(print, object) {
+  if (object instanceof PDFRawStream) {
+    if (print.contents !== object.contents) return false;
+    return print.text === latin1(serialize(object.dict));
+  }
+  if (print.contents) return false; // was a stream read from the file, is something else now
+  return print.text === latin1(serialize(object));
+}
+
+/** Prints of every indirect object of `doc`, to find later what a change altered. */
+export function trackChanges(doc) {
+  const prints = new Map();
+  for (const [ref, object] of doc.context.enumerateIndirectObjects()) prints.set(ref.tag, printOf(object));
+  return { prints };
+}
+
+/** What changed since the prints were taken: `changed`, the [ref, object] pairs made or altered
+ *  (by object number); `added`, the tags of those that are new; `removed`, the tags of objects
+ *  taken out. */
+export function changesSince(doc, tracker) {
+  const changed = [];
+  const added = new Set();
+  const seen = new Set();
+  for (const [ref, object] of doc.context.enumerateIndirectObjects()) {
+    seen.add(ref.tag);
+    const print = tracker.prints.get(ref.tag);
+    if (!print) added.add(ref.tag);
+    if (!print || !samePrint(print, object)) changed.push([ref, object]);
+  }
+  const removed = [...tracker.prints.keys()].filter((tag) => !seen.has(tag));
+  return { changed, added, removed };
+}
+
+/** Takes new prints of the objects just written. */
+export function noteWritten(tracker, changed) {
+  for (const [ref, object] of changed) tracker.prints.set(ref.tag, printOf(object));
+}
+
+// ---- the previous cross-reference section ------------------------------------------------
+
+// `startxref` stands in the last bytes of a file; a little more is searched for files with
+// trailing junk.
+const TAIL = 4096;
+
+/** Where the last cross-reference section of `bytes` starts, its kind ('table' or 'stream') and
+ *  the /Size it declares; null when the file does not say so plainly (then no update is added to
+ *  it: readers would have to repair it, and might repair it differently). */
+export function lastSection(bytes) {
+  const tail = latin1(bytes.subarray(Math.max(0, bytes.length - TAIL)));
+  const at = tail.lastIndexOf('startxref');
+  if (at < 0) return null;
+  const m = /^startxref\s+(\d+)\s+%%EOF/.exec(tail.slice(at));
+  if (!m) return null;
+  const offset = Number(m[1]);
+  if (!(offset > 0 && offset < bytes.length)) return null;
+  const head = latin1(bytes.subarray(offset, Math.min(bytes.length, offset + 64)));
+  if (/^xref\s/.test(head)) {
+    const rest = latin1(bytes.subarray(offset, bytes.length));
+    const trailer = rest.indexOf('trailer');
+    const size = trailer >= 0 ? /\/Size\s+(\d+)/.exec(rest.slice(trailer, trailer + 2048)) : null;
+    return size ? { offset, kind: 'table', size: Number(size[1]) } : null;
+  }
+  if (/^\d+\s+\d+\s+obj\b/.test(head)) {
+    const dict = latin1(bytes.subarray(offset, Math.min(bytes.length, offset + 4096)));
+    const end = dict.indexOf('stream');
+    const text = end >= 0 ? dict.slice(0, end) : dict;
+    const size = /\/Size\s+(\d+)/.exec(text);
+    return /\/Type\s*\/XRef\b/.test(text) && size ? { offset, kind: 'stream', size: Number(size[1]) } : null;
+  }
+  return null;
+}
+
+/** Makes sure objects the change adds get numbers above every number the file uses. */
+export function reserveNumbers(doc, section) {
+  const { context } = doc;
+  context.largestObjectNumber = Math.max(context.largestObjectNumber, section.size - 1);
+}
+
+// ---- writing the update -------------------------------------------------------------------
+
+function objectBytes(ref, object) {
+  const head = ascii(ref.objectNumber + ' ' + ref.generationNumber + ' obj\n');
+  const body = serialize(object);
+  const tail = ascii('\nendobj\n');
+  const out = new Uint8Array(head.length + body.length + tail.length);
+  out.set(head, 0);
+  out.set(body, head.length);
+  out.set(tail, head.length + body.length);
+  return out;
+}
+
+/** Consecutive runs of object numbers: [[first, [entries…]], …]. */
+function runsOf(entries) {
+  const runs = [];
+  for (const entry of entries) {
+    const last = runs[runs.length - 1];
+    if (last && last[0] + last[1].length === entry.num) last[1].push(entry);
+    else runs.push([entry.num, [entry]]);
+  }
+  return runs;
+}
+
+/** The trailer entries every section repeats: the catalog, the information dictionary, the
+ *  file's identifier. */
+function trailerEntries(context, size, prev) {
+  const { Root, Info, ID } = context.trailerInfo;
+  const dict = context.obj({ Size: size, Root, Prev: prev });
+  if (Info) dict.set(PDFName.of('Info'), Info);
+  if (ID) dict.set(PDFName.of('ID'), ID);
+  return dict;
+}
+
+function tableSection(context, entries, size, prevOffset, at) {
+  let text = 'xref\n';
+  for (const [first, run] of runsOf(entries)) {
+    text += first + ' ' + run.length + '\n';
+    for (const e of run) text += String(e.offset).padStart(10, '0') + ' ' + String(e.gen).padStart(5, '0') + ' n\r\n';
+  }
+  const trailer = trailerEntries(context, size, PDFNumber.of(prevOffset));
+  return ascii(text + 'trailer\n' + latin1(serialize(trailer)) + '\nstartxref\n' + at + '\n%%EOF\n');
+}
+
+function streamSection(context, entries, size, prevOffset, at) {
+  // The cross-reference stream lists itself too.
+  const self = { num: size, gen: 0, offset: at };
+  const all = [...entries, self];
+  const width = Math.max(4, Math.ceil(Math.log2(at + 1) / 8));
+  const rows = new Uint8Array(all.length * (1 + width + 2));
+  let k = 0;
+  for (const e of all) {
+    rows[k++] = 1;
+    for (let b = width - 1; b >= 0; b--) rows[k++] = Math.floor(e.offset / 2 ** (8 * b)) % 256;
+    rows[k++] = (e.gen >> 8) & 0xff;
+    rows[k++] = e.gen & 0xff;
+  }
+  const index = [];
+  for (const [first, run] of runsOf(all)) index.push(first, run.length);
+  const dict = trailerEntries(context, size + 1, PDFNumber.of(prevOffset));
+  dict.set(PDFName.of('Type'), PDFName.of('XRef'));
+  dict.set(PDFName.of('W'), context.obj([1, width, 2]));
+  dict.set(PDFName.of('Index'), context.obj(index));
+  dict.set(PDFName.of('Length'), PDFNumber.of(rows.length));
+  // Objects added by a later change must not take the number of this stream.
+  context.largestObjectNumber = Math.max(context.largestObjectNumber, size);
+  const head = ascii(size + ' 0 obj\n' + latin1(serialize(dict)) + '\nstream\n');
+  const tail = ascii('\nendstream\nendobj\nstartxref\n' + at + '\n%%EOF\n');
+  const out = new Uint8Array(head.length + rows.length + tail.length);
+  out.set(head, 0);
+  out.set(rows, head.length);
+  out.set(tail, head.length + rows.length);
+  return out;
+}
+
+/**
+ * The update section for `changed` ([ref, object] pairs) to append to `base`, whose last
+ * cross-reference section is `section` (from `lastSection`). The section is written in the kind
+ * of the one before it; a cross-reference stream takes the next object number, which the
+ * context then counts as used.
+ */
+export function updateSection(base, section, context, changed) {
+  const parts = [ascii('\n')];
+  let offset = base.length + 1;
+  const entries = [];
+  for (const [ref, object] of [...changed].sort((a, b) => a[0].objectNumber - b[0].objectNumber)) {
+    const bytes = objectBytes(ref, object);
+    entries.push({ num: ref.objectNumber, gen: ref.generationNumber, offset });
+    parts.push(bytes);
+    offset += bytes.length;
+  }
+  const size = Math.max(section.size, context.largestObjectNumber + 1);
+  parts.push(section.kind === 'stream'
+    ? streamSection(context, entries, size, section.offset, offset)
+    : tableSection(context, entries, size, section.offset, offset));
+  const total = parts.reduce((n, p) => n + p.length, 0);
+  const out = new Uint8Array(total);
+  let at = 0;
+  for (const p of parts) {
+    out.set(p, at);
+    at += p.length;
+  }
+  return out;
+}
