@@ -4,7 +4,7 @@ import { bus } from '../events.js';
 import { logCaught } from '../log.js';
 import { renderRatio } from './renderer.js';
 import { pageUnderPoint } from './stage-rules.js';
-import { layoutFrame, pageOf, shownFrameRects, sizePage, stageEl } from './stage.js';
+import { isPlaced, layoutFrame, pageOf, shownFrameRects, sizePage, stageEl } from './stage.js';
 import { fitRowsWidth } from './views.js';
 
 export const REDRAW_BAND_PX = 600;
@@ -103,7 +103,7 @@ export function rerenderVisible(anchor = viewAnchor()) {
   const bottom = sr.bottom + REDRAW_BAND_PX;
   for (let i = 0; i < state.pages.length; i++) {
     const rec = state.pages[i];
-    if (rec.wrap.hidden) {
+    if (rec.wrap.hidden || !isPlaced(rec)) {
       rec.rendered = false;
       continue;
     }
@@ -123,7 +123,7 @@ export function drawMissingNearView() {
   const bottom = sr.bottom + REDRAW_BAND_PX;
   for (let i = 0; i < state.pages.length; i++) {
     const rec = state.pages[i];
-    if (rec.rendered || rec._task || rec.wrap.hidden) continue;
+    if (rec.rendered || rec._task || rec.wrap.hidden || !isPlaced(rec)) continue;
     const r = rec.frame.getBoundingClientRect();
     if (r.bottom >= top && r.top <= bottom) sizePage(i).then(() => renderPage(i));
   }

@@ -72,23 +72,62 @@ export async function buildStage() {
   if (pageObserver) pageObserver.disconnect();
   host.replaceChildren();
   state.pages = [];
+  const build = ++stageBuilds;
   const i = state.current;
   // The renderer reads the page meanwhile.
   const first = state.numPages ? state.doc.getPage(i + 1) : null;
   const observer = ensurePageObserver();
-  const frag = document.createDocumentFragment();
   for (let k = 0; k < state.numPages; k++) {
     const rec = createPageElements(k);
     state.pages.push(rec);
-    frag.appendChild(rec.wrap);
+    layoutFrameBox(rec);
     bus.emit('pagecreated', rec, k);
   }
   if (first) state.pages[i]._pageP = first.then((page) => (state.pages[i].page = page));
-  host.appendChild(frag);
-  for (const rec of state.pages) layoutFrameBox(rec);
+  // Laying out a thousand pages costs the engine a long frame: the pages around the current one
+  // go in first, the others once it is painted.
+  const lo = Math.max(0, i - PAGES_BEFORE_FIRST);
+  const hi = Math.min(state.numPages - 1, i + PAGES_AFTER_FIRST);
+  host.append(...state.pages.slice(lo, hi + 1).map((rec) => rec.wrap));
   applyViewMode();
   await showCurrentPage();
   if (observer) for (const rec of state.pages) observer.observe(rec.wrap);
+  addOtherPages(build, lo, hi);
+}
+
+// Pages placed with the current one when a document is shown, and pages placed per frame after.
+export const PAGES_BEFORE_FIRST = 1;
+export const PAGES_AFTER_FIRST = 3;
+export const PAGES_PER_FRAME = 250;
+
+let stageBuilds = 0;
+
+/** Places the pages before `lo` and after `hi` a batch per frame; the current page stays where
+ *  it is on the screen while pages go in above it. A newer build stops it. */
+async function addOtherPages(build, lo, hi) {
+  const host = $('pages');
+  while (lo > 0 || hi < state.pages.length - 1) {
+    await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+    if (build !== stageBuilds) return;
+    if (hi < state.pages.length - 1) {
+      const to = Math.min(state.pages.length - 1, hi + PAGES_PER_FRAME);
+      host.append(...state.pages.slice(hi + 1, to + 1).map((rec) => rec.wrap));
+      hi = to;
+    } else {
+      const from = Math.max(0, lo - PAGES_PER_FRAME);
+      const anchor = state.pages[lo].wrap;
+      const before = anchor.getBoundingClientRect().top;
+      host.prepend(...state.pages.slice(from, lo).map((rec) => rec.wrap));
+      stageEl().scrollTop += anchor.getBoundingClientRect().top - before;
+      lo = from;
+    }
+  }
+  applyViewMode();
+}
+
+/** Whether page record `rec` is on the stage yet (see `buildStage`). */
+export function isPlaced(rec) {
+  return rec.wrap.isConnected;
 }
 
 /** The current page measured, drawn and scrolled to the top of the stage. */
@@ -255,7 +294,7 @@ export function shownFrameRects() {
   const out = [];
   for (let i = 0; i < state.pages.length; i++) {
     const rec = state.pages[i];
-    if (rec.wrap.hidden) continue;
+    if (rec.wrap.hidden || !isPlaced(rec)) continue;
     const r = rec.frame.getBoundingClientRect();
     out.push({ i, left: r.left, top: r.top, right: r.right, bottom: r.bottom });
   }
