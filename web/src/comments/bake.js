@@ -2,10 +2,11 @@
 // stream, or drawn into the page content ("flatten"). Every comment is written in displayed-page
 // coordinates under one transformation per page (the page mapping as a `cm` matrix), so rotated
 // and cropped pages need no special cases.
-import { PDFArray, PDFBool, PDFDocument, PDFHexString, PDFName, PDFString } from 'pdf-lib';
+import { PDFArray, PDFBool, PDFHexString, PDFName, PDFString } from 'pdf-lib';
 import { state } from '../document/index.js';
 import { decodeDataUrl, parseDataUrl } from '../pdf/data-url.js';
 import { affineOf, pageMap } from '../pdf/geometry.js';
+import { parsePdf, writePdf } from '../pdf/pdf-io.js';
 import { pdfDate } from '../pdf/pdfwrite.js';
 import { docFonts } from '../ui/index.js';
 import { HL_ALPHA, NOTE_SIZE, SHAPE_W, extentOf, markLine, segPoints, shapeSegs } from './comments-model.js';
@@ -339,7 +340,7 @@ export async function bakeFonts(doc) {
 /** The bytes with every comment of `state.annos` written as annotations, or drawn into the
  *  pages when flattening. Redaction marks are neither: applying them is a separate step. */
 export async function bake(bytes, flatten = true) {
-  const doc = await PDFDocument.load(bytes, { ignoreEncryption: true });
+  const doc = await parsePdf(bytes);
   const pages = doc.getPages();
   const fonts = await bakeFonts(doc);
   for (const key of Object.keys(state.annos)) {
@@ -355,5 +356,5 @@ export async function bake(bytes, flatten = true) {
     }
     if (drawn.length) await drawIntoPage(doc, page, pm, drawn, fonts);
   }
-  return doc.save();
+  return writePdf(doc);
 }

@@ -170,7 +170,7 @@ export async function newDocument(docs, raw) {
   const first = docs[0];
   if (raw) {
     const info = {};
-    const bytes = await services.openableBytes(raw.slice(), first.name, info);
+    const bytes = await services.openableBytes(raw, first.name, info);
     return { bytes, raw, info, name: first.name, dir: first._dir, rest: docs.slice(1), fromPictures: false };
   }
   const pictures = docs.filter((f) => !isPdfFile(f));

@@ -12,10 +12,11 @@
 import { bus } from '../events.js';
 import { logAs, logCaught } from '../log.js';
 import { services } from '../services.js';
-import { buildStage, buildThumbs, drawMissingNearView, updateStage, updateThumbs } from '../stage/index.js';
+import { buildStage, buildThumbs, drawMissingNearView, rendererSource, updateStage, updateThumbs } from '../stage/index.js';
 import { clamp, toast } from '../ui/index.js';
 import { updateUI } from './docstate.js';
 import { state } from './state.js';
+import { growable } from '../pdf/shared-bytes.js';
 import { forgetParsed, readParsed, writeParsed } from './working.js';
 
 export let reloadQueue = Promise.resolve();
@@ -45,6 +46,10 @@ export async function applyReload(bytes, name, how = {}) {
     showSameDocument();
     return;
   }
+  // Changes are appended to the working bytes (see working.js): a new document moves once, now,
+  // into a buffer with room for them, rather than at its first change, when the version before
+  // it would keep the old copy alive for undo.
+  if (!how.imported) bytes = growable(bytes);
   const doc = await openRenderer(bytes);
   const previous = state.doc;
   const inPlace = !!(how.view && previous && how.view.prev.length === doc.numPages);
@@ -64,10 +69,11 @@ export async function applyReload(bytes, name, how = {}) {
   bus.emit('loaded');
 }
 
-/** Opens the renderer's document on a copy of the bytes (the renderer takes the buffer over). */
+/** Opens the renderer's document on the bytes (a copy, or ranges of large ones: the renderer
+ *  takes over what it is given). */
 async function openRenderer(bytes) {
   try {
-    return await services.pdfjsOpen(bytes.slice());
+    return await services.pdfjsOpen(...rendererSource(bytes));
   } catch (err) {
     toast("Couldn't read this PDF — it may be encrypted or damaged.", true);
     throw err;

@@ -1,6 +1,5 @@
 // Save and Save As through the desktop shell's native Save dialog, the hand-over of any output
 // file (`download`), and the document-info dialog.
-import { PDFDocument } from 'pdf-lib';
 import { logCaught } from '../log.js';
 import { usesRc4 } from '../pdf/security/index.js';
 import { services } from '../services.js';
@@ -9,6 +8,7 @@ import { updateUI } from './docstate.js';
 import { queueOperation } from './queue.js';
 import { baseName, hasAnnos, isDirty, state, withPdfExt } from './state.js';
 import { errText, exportBytes, protectOut, structural } from './structural.js';
+import { readParsed } from './working.js';
 
 /** The document's own save name: its name with ".pdf" unless it already ends so. */
 export function pdfName() {
@@ -237,7 +237,8 @@ export async function hwpPdfDirect() {
 /** Title, author and subject of the working bytes ('' each when they can't be read). */
 export async function readInfo() {
   try {
-    const doc = await PDFDocument.load(state.bytes, { ignoreEncryption: true, updateMetadata: false });
+    // The parse is kept: Apply changes the same document.
+    const { doc } = await readParsed(state.bytes);
     return { title: doc.getTitle() || '', author: doc.getAuthor() || '', subject: doc.getSubject() || '' };
   } catch (err) {
     logCaught('reading the document info', err);

@@ -2,10 +2,11 @@
 // the fields it changed; Korean (or any text the standard fonts lack) through the embedded
 // Korean font. Optionally flattened into the page content.
 import {
-  PDFArray, PDFBool, PDFCheckBox, PDFDict, PDFDocument, PDFDropdown, PDFName, PDFOptionList, PDFRadioGroup, PDFRef,
+  PDFArray, PDFBool, PDFCheckBox, PDFDict, PDFDropdown, PDFName, PDFOptionList, PDFRadioGroup, PDFRef,
   PDFTextField, drawObject, popGraphicsState, pushGraphicsState, translate,
 } from 'pdf-lib';
 import { state } from '../document/index.js';
+import { parsePdf, writePdf } from '../pdf/pdf-io.js';
 import { logCaught } from '../log.js';
 import { embedCjk, needsCjk, toast } from '../ui/index.js';
 
@@ -113,7 +114,7 @@ export async function applyForm(bytes, flatten) {
   const values = state.form || {};
   const names = Object.keys(values);
   if (!names.length && !flatten) return bytes;
-  const doc = await PDFDocument.load(bytes, { ignoreEncryption: true });
+  const doc = await parsePdf(bytes);
   if (!(doc.catalog.lookup(PDFName.of('AcroForm')) instanceof PDFDict)) return bytes;
   let form;
   try {
@@ -138,7 +139,7 @@ export async function applyForm(bytes, flatten) {
       // Viewers draw the fields themselves; the form can't be flattened without the font.
       form.acroForm.dict.set(PDFName.of('NeedAppearances'), PDFBool.True);
       if (flatten) toast(NO_FONT_NO_FLATTEN, true);
-      return doc.save({ updateFieldAppearances: false });
+      return writePdf(doc, { updateFieldAppearances: false });
     }
     redrawAppearances(form, font);
   } else {
@@ -148,5 +149,5 @@ export async function applyForm(bytes, flatten) {
     flattenFields(form);
     dropDanglingAnnots(doc);
   }
-  return doc.save({ updateFieldAppearances: false });
+  return writePdf(doc, { updateFieldAppearances: false });
 }

@@ -1,5 +1,6 @@
 // The built-in sample document shown when a tab starts without files.
 import { PDFDocument, PageSizes, StandardFonts, rgb } from 'pdf-lib';
+import { writePdf } from './pdf-io.js';
 
 export const SAMPLE_PAGES = [
   ['Tarvo', 'A PDF workbench — read, annotate, and reshape documents in your browser.'],
@@ -49,5 +50,5 @@ export async function makeSample() {
     page.drawText('Example document — open your own PDF to replace it.', { x: 64, y: 120, size: 10, font: regular, color: grey });
     page.drawText('Tarvo  ·  page ' + n + ' of ' + total, { x: 64, y: 62, size: 9, font: regular, color: grey });
   });
-  return doc.save();
+  return writePdf(doc);
 }

@@ -42,6 +42,14 @@ export function appendBytes(base, tail, liveEnd = base.length) {
   return out;
 }
 
+/** `bytes` in a buffer made here with room after them (the same array when they are). */
+export function growable(bytes) {
+  if (ours.has(bytes.buffer) && bytes.byteOffset === 0) return bytes;
+  const out = new Uint8Array(roomyBuffer(bytes.length), 0, bytes.length);
+  out.set(bytes, 0);
+  return out;
+}
+
 /** The end of the longest of `views` that share `bytes`'s buffer (at least bytes's own end). */
 export function liveEndOf(bytes, views) {
   let end = bytes.byteOffset + bytes.length;

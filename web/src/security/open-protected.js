@@ -1,8 +1,8 @@
 // Opening a PDF that may be password-protected: the empty password first (most protected files
 // only restrict what may be done with them), then the password dialog until the file opens or
 // the user cancels; the plain copy is what the workbench edits.
-import { PDFDocument } from 'pdf-lib';
 import { logCaught } from '../log.js';
+import { parsePdf } from '../pdf/pdf-io.js';
 import { DamagedSecurity, PERM_TEXT, authenticate, decryptPdf, permsOf, readSecurity } from '../pdf/security/index.js';
 import { escHtml } from '../ui/index.js';
 import { WRONG_PASSWORD, askPassword } from './password-dialog.js';
@@ -26,7 +26,7 @@ export function mentionsEncrypt(bytes) {
 async function securityOf(bytes, name) {
   let doc;
   try {
-    doc = await PDFDocument.load(bytes, { ignoreEncryption: true, updateMetadata: false });
+    doc = await parsePdf(bytes, { updateMetadata: false });
   } catch (err) {
     logCaught('reading ' + name, err); // the renderer reports the damage
     return undefined;

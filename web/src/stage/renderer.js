@@ -37,6 +37,27 @@ export async function pdfjsOpen(bytes, extra = {}) {
   return task.promise;
 }
 
+// Documents at least this large are read by the renderer in ranges, as it needs them, instead
+// of as one copy: a 200 MB file of pictures otherwise costs 200 MB more in the renderer, and as
+// much again for a moment at every reload.
+export const RANGE_READ_MIN = 16 * 1024 * 1024;
+// The renderer asks for ranges in multiples of this.
+export const RANGE_CHUNK = 256 * 1024;
+
+/**
+ * The arguments of `pdfjsOpen` that show the working bytes without handing them over: a copy of
+ * a small document; for a large one, a reader of ranges of `bytes` (which must not change while
+ * the renderer's document lives, as the working bytes never do).
+ */
+export function rendererSource(bytes) {
+  if (bytes.length < RANGE_READ_MIN) return [bytes.slice()];
+  const range = new pdfjsLib.PDFDataRangeTransport(bytes.length, null);
+  range.requestDataRange = (begin, end) => {
+    Promise.resolve().then(() => range.onDataRange(begin, bytes.slice(begin, Math.min(end, bytes.length))));
+  };
+  return [undefined, { range, length: bytes.length, rangeChunkSize: RANGE_CHUNK, disableAutoFetch: true, disableStream: true }];
+}
+
 /** Canvas pixels per CSS pixel: the device ratio, at most 2 (sharper gains little, costs much). */
 export function renderRatio() {
   const dpr = Number(window.devicePixelRatio);

@@ -2,6 +2,7 @@
 // for this tab, else the built-in sample).
 import { buildMenus, installKeys, runMenu, syncDesktopMenu } from '../commands/index.js';
 import { buildSwatches } from '../comments/index.js';
+import { HandedFile } from '../formats/index.js';
 import { loadBytes, queueOperation, state } from '../document/index.js';
 import { bus } from '../events.js';
 import { initLang } from '../lang/index.js';
@@ -15,13 +16,15 @@ import { $ } from './page.js';
 import { applyLayoutSettings, applyStoredTheme, readUserSettings } from './settings.js';
 import { wireTips } from './tips.js';
 
-/** Bridge file records {name, data, dir} as File objects carrying their folder as `_dir`. */
+/** Bridge file records {name, data, dir} as files carrying their folder as `_dir`. */
 export function desktopFiles(list) {
-  return (list || []).map((rec) => {
-    const file = new File([rec.data], rec.name);
-    if (rec.dir) file._dir = rec.dir;
-    return file;
-  });
+  return (list || []).map((rec) => new HandedFile(toBytes(rec.data), rec.name, rec.dir));
+}
+
+function toBytes(data) {
+  if (data instanceof Uint8Array) return data;
+  if (ArrayBuffer.isView(data)) return new Uint8Array(data.buffer, data.byteOffset, data.byteLength);
+  return new Uint8Array(data || []);
 }
 
 /** Menus, their language and style, and the native menu hand-over. */

@@ -1,6 +1,7 @@
 // Whole documents through the security handler: the plain copy of an encrypted file that the
 // workbench edits, and an encrypted copy of output bytes under the document's own setup.
-import { PDFArray, PDFDict, PDFDocument, PDFName, PDFParser, PDFRawStream, PDFRef, ParseSpeeds } from 'pdf-lib';
+import { PDFArray, PDFDict, PDFDocument, PDFName, PDFParser, PDFRawStream, PDFRef } from 'pdf-lib';
+import { OBJECTS_PER_PAUSE, parsePdf, writePdf } from '../pdf-io.js';
 import { hexString, pdfStringBytes, randomBytes } from './bytes.js';
 import { cryptBytes, cryptObject } from './crypt.js';
 import { objKey } from './keys.js';
@@ -15,7 +16,7 @@ const name = (s) => PDFName.of(s);
  * those are plain already, since their stream was decrypted as a whole.
  */
 async function parseDecryptingObjectStreams(bytes, sec, key) {
-  const parser = PDFParser.forBytesWithOptions(bytes, ParseSpeeds.Slow, false, false);
+  const parser = PDFParser.forBytesWithOptions(bytes, OBJECTS_PER_PAUSE, false, false);
   const context = parser.context;
   const fromObjectStreams = new Set();
   let current = null; // the indirect object whose body is being parsed
@@ -66,7 +67,7 @@ export async function decryptPdf(bytes, sec, key) {
   }
   delete context.trailerInfo.Encrypt;
   if (encryptRef) context.delete(encryptRef);
-  return doc.save();
+  return writePdf(doc);
 }
 
 /** A deep copy of a value of another document, references resolved, for a new context. */
@@ -107,7 +108,7 @@ function idFor(sec, context) {
  * (no object streams), then the setup's dictionary added unencrypted as the Encrypt entry.
  */
 export async function encryptPdf(bytes, sec, key) {
-  const doc = await PDFDocument.load(bytes, { ignoreEncryption: true, updateMetadata: false });
+  const doc = await parsePdf(bytes, { updateMetadata: false });
   const context = doc.context;
   if (context.trailerInfo.Encrypt) throw new Error('already encrypted');
   context.trailerInfo.ID = idFor(sec, context);
@@ -116,6 +117,6 @@ export async function encryptPdf(bytes, sec, key) {
     if (encrypted !== object) context.assign(ref, encrypted);
   }
   context.trailerInfo.Encrypt = context.register(copyInto(sec.dict, sec.dict.context, context));
-  return doc.save({ useObjectStreams: false });
+  return writePdf(doc, { useObjectStreams: false });
 }
 

@@ -4,6 +4,7 @@
 import fontkit from '@pdf-lib/fontkit';
 import { PDFContentStream, PDFDocument, PDFName } from 'pdf-lib';
 import { hollowFont } from '../font-hollow.js';
+import { writePdf } from '../pdf-io.js';
 import { pdfNum } from './content.js';
 import { createFontSet } from './font-set.js';
 import { convertPage, svgPictureCache } from './page.js';
@@ -140,6 +141,6 @@ export async function svgPagesPdf(n, getSvg, onPage, opt = {}, meta = {}) {
   doc.setProducer(String(meta.producer || 'Tarvo'));
   doc.setCreator('Tarvo');
   svgPagesPdf.last = { ...fonts.report(), missing: run.missing, localFonts: !!localFonts };
-  return doc.save();
+  return writePdf(doc);
 }
 svgPagesPdf.last = null;
