@@ -12,7 +12,7 @@
 import { bus } from '../events.js';
 import { logAs, logCaught } from '../log.js';
 import { services } from '../services.js';
-import { buildStage, buildThumbs, drawMissingNearView, rendererSource, updateStage, updateThumbs } from '../stage/index.js';
+import { afterNextPaint, buildStage, buildThumbs, drawMissingNearView, rendererSource, updateStage, updateThumbs } from '../stage/index.js';
 import { clamp, toast } from '../ui/index.js';
 import { updateUI } from './docstate.js';
 import { state } from './state.js';
@@ -99,7 +99,7 @@ function showSameDocument() {
  *  pages that waited for them are drawn. */
 async function readComments(bytes) {
   try {
-    await nextFrame();
+    await afterNextPaint();
     let parsed = null;
     try {
       parsed = await readParsed(bytes);
@@ -130,13 +130,6 @@ async function showWithoutComments(bytes) {
     rec._pageP = null;
   }
   releaseDoc(previous);
-}
-
-function nextFrame() {
-  return new Promise((resolve) => {
-    if (typeof requestAnimationFrame !== 'function') resolve();
-    else requestAnimationFrame(() => setTimeout(resolve, 0));
-  });
 }
 
 /** Whether page `page` (the renderer's) must wait for the file's comments before it is drawn:

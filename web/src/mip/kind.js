@@ -2,6 +2,7 @@
 // wrapper PDF whose dictionaries name the payload. Pure: bytes in, a verdict out.
 import { PDFDict, PDFName, PDFStream } from 'pdf-lib';
 import { parsePdf } from '../pdf/pdf-io.js';
+import { findAscii } from '../pdf/sign/bytes.js';
 
 // Only this much of each end is searched as text; a wrapper names its payload near one end.
 const STRETCH = 4 * 1024 * 1024;
@@ -44,30 +45,19 @@ async function hasWrapperObject(bytes) {
 
 // The wrapper's dictionaries as they read inside an object stream.
 const WRAPPER_DICT = /\/EP[\s<(\[/]|\/Type\s*\/EncryptedPayload\b|\/Subtype\s*\/MicrosoftIRMServices\b/;
-const OBJSTM = new TextEncoder().encode('/ObjStm');
-const STREAM = new TextEncoder().encode('stream');
-
-function indexOfBytes(bytes, word, from) {
-  for (let at = bytes.indexOf(word[0], from); at >= 0; at = bytes.indexOf(word[0], at + 1)) {
-    let k = 1;
-    while (k < word.length && bytes[at + k] === word[k]) k++;
-    if (k === word.length) return at;
-  }
-  return -1;
-}
 
 /** The raw contents of every object stream, found by their dictionaries: [{contents, flate}],
  *  or null when one can't be delimited (its length is not written in its dictionary). */
 function objectStreams(bytes) {
   const found = [];
-  for (let at = indexOfBytes(bytes, OBJSTM, 0); at >= 0; at = indexOfBytes(bytes, OBJSTM, at + 1)) {
-    const keyword = indexOfBytes(bytes, STREAM, at);
+  for (let at = findAscii(bytes, '/ObjStm'); at >= 0; at = findAscii(bytes, '/ObjStm', at + 1)) {
+    const keyword = findAscii(bytes, 'stream', at);
     if (keyword < 0) return null;
     const head = latin1(bytes.subarray(Math.max(0, at - 2048), keyword));
     const dict = head.slice(head.lastIndexOf(' obj') + 1);
     const length = /\/Length\s+(\d+)\b(?!\s+\d+\s+R)/.exec(dict);
     if (!length) return null;
-    let start = keyword + STREAM.length;
+    let start = keyword + 'stream'.length;
     if (bytes[start] === 0x0d) start += 1;
     if (bytes[start] === 0x0a) start += 1;
     found.push({ contents: bytes.subarray(start, start + Number(length[1])), flate: /\/FlateDecode\b/.test(dict) });

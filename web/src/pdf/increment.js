@@ -9,14 +9,12 @@
 // document was read (or last written): its serialised form, and for a stream read from the file
 // its dictionary and the identity of its contents (never copied). Objects the change removed
 // cannot be taken out by an update; such a change is written whole instead.
-import { PDFName, PDFNumber, PDFRawStream } from 'pdf-lib';
+import { PDFRawStream } from 'pdf-lib';
+import { latin1Text } from './sign/bytes.js';
+import { lastStartxref, trailerAt } from './sign/incremental.js';
 
-const ascii = (text) => Uint8Array.from(text, (c) => c.charCodeAt(0));
-const latin1 = (bytes) => {
-  let text = '';
-  for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
-  return text;
-};
+const ascii = (text) => Uint8Array.from(text, (c) => c.charCodeAt(0) & 0xff);
+const latin1 = (bytes) => latin1Text(bytes);
 
 /** The bytes pdf-lib writes for an object. */
 function serialize(object) {
@@ -70,37 +68,32 @@ export function noteWritten(tracker, changed) {
 
 // ---- the previous cross-reference section ------------------------------------------------
 
-// `startxref` stands in the last bytes of a file; a little more is searched for files with
-// trailing junk.
-const TAIL = 4096;
-
-/** Where the last cross-reference section of `bytes` starts, its kind ('table' or 'stream') and
- *  the /Size it declares; null when the file does not say so plainly (then no update is added to
- *  it: readers would have to repair it, and might repair it differently). */
+/** Where the last cross-reference section of `bytes` starts, its kind ('table' or 'stream'), the
+ *  /Size it declares and its other trailer entries ([key, value text]); null when the file does
+ *  not say so plainly (then no update is added to it: readers would have to repair it, and might
+ *  repair it differently). */
 export function lastSection(bytes) {
-  const tail = latin1(bytes.subarray(Math.max(0, bytes.length - TAIL)));
-  const at = tail.lastIndexOf('startxref');
-  if (at < 0) return null;
-  const m = /^startxref\s+(\d+)\s+%%EOF/.exec(tail.slice(at));
-  if (!m) return null;
-  const offset = Number(m[1]);
-  if (!(offset > 0 && offset < bytes.length)) return null;
-  const head = latin1(bytes.subarray(offset, Math.min(bytes.length, offset + 64)));
-  if (/^xref\s/.test(head)) {
-    const rest = latin1(bytes.subarray(offset, bytes.length));
-    const trailer = rest.indexOf('trailer');
-    const size = trailer >= 0 ? /\/Size\s+(\d+)/.exec(rest.slice(trailer, trailer + 2048)) : null;
-    return size ? { offset, kind: 'table', size: Number(size[1]) } : null;
+  let offset;
+  let entries;
+  try {
+    offset = lastStartxref(bytes);
+    if (!(offset > 0 && offset < bytes.length)) return null;
+    entries = trailerAt(bytes, offset);
+  } catch {
+    return null;
   }
-  if (/^\d+\s+\d+\s+obj\b/.test(head)) {
-    const dict = latin1(bytes.subarray(offset, Math.min(bytes.length, offset + 4096)));
-    const end = dict.indexOf('stream');
-    const text = end >= 0 ? dict.slice(0, end) : dict;
-    const size = /\/Size\s+(\d+)/.exec(text);
-    return /\/Type\s*\/XRef\b/.test(text) && size ? { offset, kind: 'stream', size: Number(size[1]) } : null;
-  }
-  return null;
+  const head = latin1Text(bytes, offset, offset + 64);
+  const kind = /^xref\s/.test(head) ? 'table' : /^\d+\s+\d+\s+obj\b/.test(head) ? 'stream' : null;
+  const byKey = new Map(entries);
+  if (!kind || (kind === 'stream' && byKey.get('Type') !== '/XRef')) return null;
+  const size = Number(byKey.get('Size'));
+  if (!Number.isInteger(size) || size <= 0) return null;
+  return { offset, kind, size, extras: entries.filter(([key]) => !WRITTEN_KEYS.has(key)) };
 }
+
+// Trailer entries an update writes itself, or that describe one section only.
+const WRITTEN_KEYS = new Set(['Size', 'Prev', 'Root', 'Info', 'ID', 'Encrypt', 'XRefStm', 'Type', 'W', 'Index', 'Length',
+  'Filter', 'DecodeParms']);
 
 /** Makes sure objects the change adds get numbers above every number the file uses. */
 export function reserveNumbers(doc, section) {
@@ -132,27 +125,28 @@ function runsOf(entries) {
   return runs;
 }
 
-/** The trailer entries every section repeats: the catalog, the information dictionary, the
- *  file's identifier. */
-function trailerEntries(context, size, prev) {
+/** The trailer entries of an update: the catalog, the information dictionary and the file's
+ *  identifier as the document has them now, the previous trailer's other entries as they were
+ *  written, and the section's own. */
+function trailerText(context, section, size, own = '') {
   const { Root, Info, ID } = context.trailerInfo;
-  const dict = context.obj({ Size: size, Root, Prev: prev });
-  if (Info) dict.set(PDFName.of('Info'), Info);
-  if (ID) dict.set(PDFName.of('ID'), ID);
-  return dict;
+  let text = '<< /Size ' + size + ' /Root ' + Root.tag + ' /Prev ' + section.offset;
+  if (Info) text += ' /Info ' + Info.tag;
+  if (ID) text += ' /ID ' + latin1(serialize(ID));
+  for (const [key, value] of section.extras) text += ' /' + key + ' ' + value;
+  return text + own + ' >>';
 }
 
-function tableSection(context, entries, size, prevOffset, at) {
+function tableSection(context, entries, size, section, at) {
   let text = 'xref\n';
   for (const [first, run] of runsOf(entries)) {
     text += first + ' ' + run.length + '\n';
     for (const e of run) text += String(e.offset).padStart(10, '0') + ' ' + String(e.gen).padStart(5, '0') + ' n\r\n';
   }
-  const trailer = trailerEntries(context, size, PDFNumber.of(prevOffset));
-  return ascii(text + 'trailer\n' + latin1(serialize(trailer)) + '\nstartxref\n' + at + '\n%%EOF\n');
+  return ascii(text + 'trailer\n' + trailerText(context, section, size) + '\nstartxref\n' + at + '\n%%EOF\n');
 }
 
-function streamSection(context, entries, size, prevOffset, at) {
+function streamSection(context, entries, size, section, at) {
   // The cross-reference stream lists itself too.
   const self = { num: size, gen: 0, offset: at };
   const all = [...entries, self];
@@ -167,14 +161,11 @@ function streamSection(context, entries, size, prevOffset, at) {
   }
   const index = [];
   for (const [first, run] of runsOf(all)) index.push(first, run.length);
-  const dict = trailerEntries(context, size + 1, PDFNumber.of(prevOffset));
-  dict.set(PDFName.of('Type'), PDFName.of('XRef'));
-  dict.set(PDFName.of('W'), context.obj([1, width, 2]));
-  dict.set(PDFName.of('Index'), context.obj(index));
-  dict.set(PDFName.of('Length'), PDFNumber.of(rows.length));
+  const dict = trailerText(context, section, size + 1,
+    ' /Type /XRef /W [1 ' + width + ' 2] /Index [' + index.join(' ') + '] /Length ' + rows.length);
   // Objects added by a later change must not take the number of this stream.
   context.largestObjectNumber = Math.max(context.largestObjectNumber, size);
-  const head = ascii(size + ' 0 obj\n' + latin1(serialize(dict)) + '\nstream\n');
+  const head = ascii(size + ' 0 obj\n' + dict + '\nstream\n');
   const tail = ascii('\nendstream\nendobj\nstartxref\n' + at + '\n%%EOF\n');
   const out = new Uint8Array(head.length + rows.length + tail.length);
   out.set(head, 0);
@@ -201,8 +192,8 @@ export function updateSection(base, section, context, changed) {
   }
   const size = Math.max(section.size, context.largestObjectNumber + 1);
   parts.push(section.kind === 'stream'
-    ? streamSection(context, entries, size, section.offset, offset)
-    : tableSection(context, entries, size, section.offset, offset));
+    ? streamSection(context, entries, size, section, offset)
+    : tableSection(context, entries, size, section, offset));
   const total = parts.reduce((n, p) => n + p.length, 0);
   const out = new Uint8Array(total);
   let at = 0;

@@ -107,7 +107,7 @@ let stageBuilds = 0;
 async function addOtherPages(build, lo, hi) {
   const host = $('pages');
   while (lo > 0 || hi < state.pages.length - 1) {
-    await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+    await afterNextPaint();
     if (build !== stageBuilds) return;
     if (hi < state.pages.length - 1) {
       const to = Math.min(state.pages.length - 1, hi + PAGES_PER_FRAME);
@@ -123,6 +123,15 @@ async function addOtherPages(build, lo, hi) {
     }
   }
   applyViewMode();
+}
+
+/** Resolves once the engine has painted a frame: a second frame's callback runs after the first
+ *  frame reached the screen. */
+export function afterNextPaint() {
+  return new Promise((resolve) => {
+    if (typeof requestAnimationFrame !== 'function') resolve();
+    else requestAnimationFrame(() => requestAnimationFrame(() => resolve()));
+  });
 }
 
 /** Whether page record `rec` is on the stage yet (see `buildStage`). */
