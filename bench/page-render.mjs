@@ -1,143 +1,126 @@
 #!/usr/bin/env node
-// Page rendering figures of the real program, run by hand:
-//   bash tools/with-display.sh node bench/page-render.mjs
-// On a generated 1,000-page PDF (mixed page sizes and rotations) it prints the time from
-// `loadBytes` to the first page painted, how many pages were drawn after opening and after one
-// screen of scrolling, the web process's memory before and after opening, and the time pdftoppm
-// takes for the first page at 96 dpi on the same file.
-import { execFileSync } from 'node:child_process';
+// Opening a long PDF in the real program until its first page is on the screen, beside pdftoppm
+// drawing the same page at 96 dpi: `bash tools/with-display.sh node bench/page-render.mjs`.
+//
+// The file's bytes are handed to the page as the shell hands a file over and opened by the
+// page's open dispatcher; the time runs until the first page is drawn and a frame painted after
+// it. Files (generated): 1,000 pages of mixed sizes and rotations with the standard fonts; a
+// 1,000-page book set in two embedded fonts; the mixed file at 10, 100 and 5,000 pages for the
+// scale. Also printed: the web process's memory with the sample and after opening the 1,000
+// pages, and how many pages were drawn after opening and after a screen of scrolling (only the
+// pages near the view are drawn). Medians of RUNS (default 5); each run opens the file in a
+// program that shows only its sample.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { PDFDocument, StandardFonts, degrees, rgb } from 'pdf-lib';
-import { startTarvo, waitFor, sleep } from '../tests/e2e/harness.mjs';
+import { bookPdf, longPdf } from './bench-pdfs.mjs';
+import { commandMs, memoryMiB, sleep, startTarvo, waitFor, webProcesses } from './in-page.mjs';
+import { median, report } from './report.mjs';
 
-const PAGES = Number(process.env.PAGES || 1000);
 const RUNS = Number(process.env.RUNS || 5);
-// Letter, A4, A5 landscape, a tall receipt and a wide banner, each turned in a cycle of rotations.
-const SIZES = [[612, 792], [595.28, 841.89], [595.28, 419.53], [226, 900], [1200, 400]];
-const ROTATIONS = [0, 90, 180, 270, 0, 0, 90];
+const SCALE = (process.env.SCALE || '10,100,5000').split(',').map(Number);
 
-const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-
-/** Resident memory (MiB) of the program's web processes, the ones that hold the page. */
-function webProcessMiB(pid) {
-  let kib = 0;
-  const children = (p) => fs.readdirSync('/proc').filter((e) => /^\d+$/.test(e)).filter((e) => {
-    try {
-      const stat = fs.readFileSync(`/proc/${e}/stat`, 'utf8');
-      return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]) === p;
-    } catch { return false; }
-  }).map(Number);
-  const walk = (p) => {
-    for (const c of children(p)) {
-      try {
-        const status = fs.readFileSync(`/proc/${c}/status`, 'utf8');
-        if (/^Name:\s*WebKitWebProces/m.test(status)) kib += Number(status.match(/^VmRSS:\s*(\d+)/m)[1]);
-      } catch { /* gone */ }
-      walk(c);
-    }
-  };
-  walk(pid);
-  return kib / 1024;
-}
-
-export async function makeLongPdf(count) {
-  const doc = await PDFDocument.create();
-  const font = await doc.embedFont(StandardFonts.Helvetica);
-  for (let i = 0; i < count; i++) {
-    const [w, h] = SIZES[i % SIZES.length];
-    const page = doc.addPage([w, h]);
-    page.setRotation(degrees(ROTATIONS[i % ROTATIONS.length]));
-    page.drawRectangle({ x: 20, y: 20, width: w - 40, height: h - 40, borderColor: rgb(0.2, 0.3, 0.8), borderWidth: 2 });
-    for (let line = 0; line < 30 && h - 60 - line * 14 > 30; line++) {
-      page.drawText(`Page ${i + 1}, line ${line + 1}: the quick brown fox jumps over the lazy dog`, {
-        x: 30, y: h - 60 - line * 14, size: 10, font, color: rgb(0.1, 0.1, 0.1),
-      });
-    }
-  }
-  return doc.save();
-}
-
-function pdftoppmFirstPageMs(file, out) {
-  const t0 = process.hrtime.bigint();
-  execFileSync('pdftoppm', ['-r', '96', '-f', '1', '-l', '1', '-png', file, out]);
-  return Number(process.hrtime.bigint() - t0) / 1e6;
-}
-
-/** In the page: load the bytes, time the first page painted, count drawn pages. */
-async function measureInPage(t, base64) {
-  return t.execAsync(async (b64) => {
-    const bin = atob(b64);
-    const bytes = new Uint8Array(bin.length);
-    for (let i = 0; i < bin.length; i++) bytes[i] = bin.charCodeAt(i);
-    const settle = async () => {
-      await new Promise((r) => setTimeout(r, 600));
-      while (state.pages.some((r) => r._task)) await new Promise((r) => setTimeout(r, 50));
-    };
-    await settle();
+/** In the page: opens the bytes as a handed-over file; times the first page on the screen. */
+function openInPage(t, name) {
+  return t.execAsync(async (fileName) => {
+    const painted = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+    const bytes = window.__benchBytes;
     const before = renderCount;
     const t0 = performance.now();
-    let painted = 0;
-    const watch = (async () => {
-      while (!(state.numPages > 10 && state.pages[state.current] && state.pages[state.current].rendered)) {
-        await new Promise((r) => setTimeout(r, 1));
-      }
-      painted = performance.now() - t0;
-    })();
-    await loadBytes(bytes, 'long.pdf');
-    await watch;
-    const loaded = performance.now() - t0;
-    await settle();
+    let first = null;
+    const shown = new Promise((resolve) => {
+      const seen = (i) => {
+        if (state.name !== fileName || i !== state.current || first) return;
+        first = painted().then(() => performance.now() - t0);
+        resolve();
+      };
+      bus.on('pagerendered', seen);
+    });
+    const opened = openFiles(desktopFiles([{ name: fileName, data: bytes }]));
+    await shown;
+    const firstMs = await first;
+    await opened;
+    const openedMs = performance.now() - t0;
+    await new Promise((r) => setTimeout(r, 800));
     const afterOpen = renderCount - before;
     const stage = document.getElementById('stage');
     stage.scrollTop += stage.clientHeight;
-    await settle();
-    const afterScroll = renderCount - before - afterOpen;
-    const drawnNow = state.pages.filter((r) => r.rendered && r.canvas.width > 0).length;
-    return { painted, loaded, afterOpen, afterScroll, drawnNow };
-  }, base64);
+    await new Promise((r) => setTimeout(r, 800));
+    return { firstMs, openedMs, afterOpen, afterScroll: renderCount - before - afterOpen };
+  }, name);
+}
+
+/** Puts the file's bytes into the page (not timed). */
+async function handBytes(t, bytes) {
+  const b64 = Buffer.from(bytes).toString('base64');
+  await t.exec((text) => {
+    const bin = atob(text);
+    const out = new Uint8Array(bin.length);
+    for (let i = 0; i < bin.length; i++) out[i] = bin.charCodeAt(i);
+    window.__benchBytes = out;
+    return out.length;
+  }, b64);
+}
+
+async function measure(file, bytes, withMemory) {
+  const runs = [];
+  for (let k = 0; k < RUNS; k++) {
+    const t = await startTarvo();
+    try {
+      await t.client.setTimeouts(undefined, undefined, 600000);
+      await waitFor(() => t.exec(() => typeof state === 'object' && state.sample === true && !operationRunning()
+        && !!state.pages[0] && state.pages[0].rendered), { what: 'the sample', timeout: 60000 });
+      await sleep(1000);
+      await handBytes(t, bytes);
+      const pids = webProcesses(t.pid);
+      const before = memoryMiB(pids).rss;
+      const r = await openInPage(t, path.basename(file));
+      await sleep(1500);
+      runs.push({ ...r, before, after: withMemory ? memoryMiB(pids).rss : 0 });
+    } finally {
+      await t.close();
+    }
+  }
+  const pdftoppm = commandMs('pdftoppm', ['-r', '96', '-f', '1', '-l', '1', '-png', file, file + '-p'], RUNS);
+  return { runs, pdftoppm, first: median(runs.map((r) => r.firstMs)), opened: median(runs.map((r) => r.openedMs)) };
+}
+
+function reportFirst(label, m) {
+  report({ what: `${label}: open to first page painted`, value: m.first, unit: 'ms',
+    outside: { tool: 'pdftoppm -r 96, first page', value: m.pdftoppm }, goal: 'ratio ≤ 2' });
 }
 
 async function main() {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tarvo-bench-'));
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tarvo-first-page-'));
   try {
-    const bytes = await makeLongPdf(PAGES);
-    const file = path.join(dir, 'long.pdf');
-    fs.writeFileSync(file, bytes);
-    console.log(`document: ${PAGES} pages, ${(bytes.length / 1048576).toFixed(1)} MiB`);
+    const mixedFile = path.join(dir, 'long.pdf');
+    const mixed = await longPdf(1000);
+    fs.writeFileSync(mixedFile, mixed);
+    const m = await measure(mixedFile, mixed, true);
+    reportFirst('1,000 pages, mixed sizes and rotations', m);
+    report({ what: '1,000 pages: open to comments read and thumbnails built', value: m.opened, unit: 'ms' });
+    report({ what: 'web process memory with the sample shown', value: median(m.runs.map((r) => r.before)), unit: 'MiB' });
+    report({ what: '1,000 pages: web process memory after opening', value: median(m.runs.map((r) => r.after)), unit: 'MiB' });
+    report({ what: '1,000 pages: pages drawn after opening', value: median(m.runs.map((r) => r.afterOpen)), unit: 'pages' });
+    report({ what: '1,000 pages: pages drawn after a screen of scrolling', value: median(m.runs.map((r) => r.afterScroll)), unit: 'pages' });
 
-    const poppler = [];
-    for (let i = 0; i < RUNS; i++) poppler.push(pdftoppmFirstPageMs(file, path.join(dir, 'p')));
+    const bookFile = path.join(dir, 'book.pdf');
+    const book = await bookPdf(1000);
+    fs.writeFileSync(bookFile, book);
+    reportFirst('1,000-page book in embedded fonts', await measure(bookFile, book, false));
 
-    const runs = [];
-    const base64 = Buffer.from(bytes).toString('base64');
-    for (let i = 0; i < RUNS; i++) {
-      const t = await startTarvo();
-      try {
-        await waitFor(() => t.exec(() => typeof state === 'object' && state.sample === true), { what: 'the sample', timeout: 30000 });
-        const before = webProcessMiB(t.pid);
-        const run = await measureInPage(t, base64);
-        run.webBeforeMiB = before;
-        run.webMiB = webProcessMiB(t.pid);
-        runs.push(run);
-      } finally {
-        await t.close();
-      }
-      await sleep(200);
+    for (const pages of SCALE) {
+      const file = path.join(dir, `long-${pages}.pdf`);
+      const bytes = await longPdf(pages);
+      fs.writeFileSync(file, bytes);
+      reportFirst(`${pages.toLocaleString('en')} pages, mixed`, await measure(file, bytes, false));
     }
-    const painted = median(runs.map((r) => r.painted));
-    const popplerMs = median(poppler);
-    console.log(`loadBytes to first page painted: median ${painted.toFixed(0)} ms over ${RUNS} runs (whole reload ${median(runs.map((r) => r.loaded)).toFixed(0)} ms)`);
-    console.log(`pdftoppm -r 96, first page: median ${popplerMs.toFixed(0)} ms; ratio page/pdftoppm ${(painted / popplerMs).toFixed(2)}`);
-    console.log(`web process memory with the sample: median ${median(runs.map((r) => r.webBeforeMiB)).toFixed(0)} MiB; after opening: median ${median(runs.map((r) => r.webMiB)).toFixed(0)} MiB`);
-    console.log(`pages drawn after opening: ${runs.map((r) => r.afterOpen).join(', ')}`);
-    console.log(`pages drawn after one screen of scrolling: ${runs.map((r) => r.afterScroll).join(', ')}`);
-    console.log(`pages holding a bitmap at the end: ${runs.map((r) => r.drawnNow).join(', ')}`);
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
   }
 }
 
-if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.meta.url)) await main();
+main().then(() => process.exit(0), (err) => {
+  console.error(err);
+  process.exit(1);
+});

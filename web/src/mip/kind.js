@@ -2,23 +2,29 @@
 // wrapper PDF whose dictionaries name the payload. Pure: bytes in, a verdict out.
 import { PDFDict, PDFName, PDFStream } from 'pdf-lib';
 import { parsePdf } from '../pdf/pdf-io.js';
-import { findAscii } from '../pdf/sign/bytes.js';
+import { findAscii, latin1Text } from '../pdf/sign/bytes.js';
 
-// Only this much of each end is searched as text; a wrapper names its payload near one end.
+// Only this much of each end is searched; a wrapper names its payload near one end.
 const STRETCH = 4 * 1024 * 1024;
-const MARKER = /(?:MicrosoftIRMServices|\/EncryptedPayload)\b/;
+const MARKERS = ['MicrosoftIRMServices', '/EncryptedPayload'];
 
-function latin1(bytes) {
-  let text = '';
-  for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
-  return text;
+const latin1 = (bytes) => latin1Text(bytes);
+
+/** The head and, for files longer than one stretch, the tail: [from, to) ranges of the bytes. */
+function ends(bytes) {
+  if (bytes.length <= STRETCH) return [[0, bytes.length]];
+  return [[0, STRETCH], [Math.max(STRETCH, bytes.length - STRETCH), bytes.length]];
 }
 
-/** The head and, for files longer than one stretch, the tail, as text of one character per byte. */
-function ends(bytes) {
-  const head = latin1(bytes.subarray(0, Math.min(bytes.length, STRETCH)));
-  if (bytes.length <= STRETCH) return [head];
-  return [head, latin1(bytes.subarray(Math.max(STRETCH, bytes.length - STRETCH)))];
+const WORD_CHAR = /[A-Za-z0-9_]/;
+
+/** Whether `word` stands in bytes [from, to), as a whole word when `whole`. Searched in the bytes:
+ *  text of a whole file would cost more than the rest of an open. */
+function holdsWord(bytes, word, [from, to], whole = true) {
+  for (let at = findAscii(bytes, word, from); at >= 0 && at + word.length <= to; at = findAscii(bytes, word, at + 1)) {
+    if (!whole || at + word.length >= bytes.length || !WORD_CHAR.test(String.fromCharCode(bytes[at + word.length]))) return true;
+  }
+  return false;
 }
 
 function isWrapperDict(dict) {
@@ -43,8 +49,8 @@ async function hasWrapperObject(bytes) {
   return false;
 }
 
-// The wrapper's dictionaries as they read inside an object stream.
-const WRAPPER_DICT = /\/EP[\s<(\[/]|\/Type\s*\/EncryptedPayload\b|\/Subtype\s*\/MicrosoftIRMServices\b/;
+// Names that only the wrapper's dictionaries use, as they read inside an object stream.
+const WRAPPER_NAMES = ['/EP', '/EncryptedPayload', '/MicrosoftIRMServices'];
 
 /** The raw contents of every object stream, found by their dictionaries: [{contents, flate}],
  *  or null when one can't be delimited (its length is not written in its dictionary). */
@@ -53,7 +59,7 @@ function objectStreams(bytes) {
   for (let at = findAscii(bytes, '/ObjStm'); at >= 0; at = findAscii(bytes, '/ObjStm', at + 1)) {
     const keyword = findAscii(bytes, 'stream', at);
     if (keyword < 0) return null;
-    const head = latin1(bytes.subarray(Math.max(0, at - 2048), keyword));
+    const head = latin1(bytes.subarray(Math.max(0, at - 512), keyword));
     const dict = head.slice(head.lastIndexOf(' obj') + 1);
     const length = /\/Length\s+(\d+)\b(?!\s+\d+\s+R)/.exec(dict);
     if (!length) return null;
@@ -65,8 +71,9 @@ function objectStreams(bytes) {
   return found;
 }
 
+/** Flate-compressed bytes inflated by the engine. */
 async function inflate(bytes) {
-  const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate'));
+  const stream = new Response(bytes).body.pipeThrough(new DecompressionStream('deflate'));
   return new Uint8Array(await new Response(stream).arrayBuffer());
 }
 
@@ -75,23 +82,20 @@ async function inflate(bytes) {
 async function objectStreamsHoldWrapper(bytes) {
   const streams = objectStreams(bytes);
   if (!streams) return hasWrapperObject(bytes);
-  for (const { contents, flate } of streams) {
-    let text;
-    try {
-      text = latin1(flate ? await inflate(contents) : contents);
-    } catch {
-      return hasWrapperObject(bytes);
-    }
-    if (WRAPPER_DICT.test(text)) return true;
+  let texts;
+  try {
+    texts = await Promise.all(streams.map(({ contents, flate }) => (flate ? inflate(contents) : contents)));
+  } catch {
+    return hasWrapperObject(bytes);
   }
-  return false;
+  return texts.some((text) => WRAPPER_NAMES.some((name) => holdsWord(text, name, [0, text.length])));
 }
 
 /** Promise of true when `bytes` are a PDF protected with Microsoft Purview. */
 export async function mipKind(bytes) {
-  const texts = ends(bytes);
-  if (texts.some((t) => MARKER.test(t))) return true;
-  // The wrapper's dictionaries may sit compressed in object streams: then only a parse can tell.
-  if (!texts.some((t) => t.includes('/ObjStm'))) return false;
+  const stretches = ends(bytes);
+  if (stretches.some((range) => MARKERS.some((word) => holdsWord(bytes, word, range)))) return true;
+  // The wrapper's dictionaries may sit compressed in object streams: then they are read there.
+  if (!stretches.some((range) => holdsWord(bytes, '/ObjStm', range, false))) return false;
   return objectStreamsHoldWrapper(bytes);
 }

@@ -18,6 +18,11 @@ export function sharedPdfWorker() {
   return pdfWorker;
 }
 
+/** Starts the renderer's worker, so that its script is loaded before the first document needs it. */
+export function warmRenderer() {
+  if (typeof pdfjsLib === 'object' && pdfjsLib) sharedPdfWorker();
+}
+
 /** Opens a renderer document on `bytes` (the renderer takes the buffer over: pass a copy you
  *  no longer need). Fonts are never compiled into script: a crafted font program must not be
  *  able to run code in the page. Glyphs are drawn as outlines rather than through web fonts:

@@ -9,7 +9,7 @@ import { initLang } from '../lang/index.js';
 import { logCaught } from '../log.js';
 import { makeSample } from '../pdf/sample.js';
 import { services } from '../services.js';
-import { wireStage } from '../stage/index.js';
+import { warmRenderer, wireStage } from '../stage/index.js';
 import { wireControls } from './controls.js';
 import { wireDrop } from './drop.js';
 import { $ } from './page.js';
@@ -91,8 +91,9 @@ export function sampleShown() {
   bus.emit('document');
 }
 
-export async function openFirstDocument() {
-  const files = await takeHandedFiles();
+/** Opens the files handed to this tab (`handed`, a promise of them), else the sample. */
+export async function openFirstDocument(handed = takeHandedFiles()) {
+  const files = await handed;
   if (files.length) {
     try {
       await services.openTabFiles(files);
@@ -112,6 +113,11 @@ export async function openFirstDocument() {
 }
 
 export async function startPage() {
+  // The renderer's worker loads and compiles its script, and the shell reads the files handed to
+  // this tab, while the page builds its menus and controls.
+  warmRenderer();
+  listenForHandedFiles();
+  const handed = takeHandedFiles();
   startMenuBlock();
   applyStoredTheme();
   readUserSettings();
@@ -122,9 +128,8 @@ export async function startPage() {
   wireTips();
   installKeys();
   services.startDocTabs();
-  listenForHandedFiles();
   try {
-    await openFirstDocument();
+    await openFirstDocument(handed);
   } catch (err) {
     logCaught('opening the first document', err); // the page stays usable with whatever is open
   }
