@@ -37,5 +37,11 @@ test: build
 	$(MAKE) --no-print-directory web-test
 	$(MAKE) --no-print-directory e2e
 
+# Every benchmark under bench/, in the real program beside the outside tools, as one table
+# (bench/run.mjs). Not part of `make test`; the set-up adds the tools only benchmarks use.
+bench: build
+	bash tools/setup.sh --bench
+	bash tools/with-display.sh node bench/run.mjs
+
 clean:
 	rm -rf $(BUILD) desktop/app

@@ -6,6 +6,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { startTarvo } from '../tests/e2e/harness.mjs';
+import { report } from './report.mjs';
 
 const RUNS = Number(process.env.RUNS || 5);
 const BIG_FONT_BYTES = 15 * 1024 * 1024;
@@ -105,6 +106,9 @@ try {
   console.log(`later system_fonts call: median ${median(lists.map((l) => l.later)).toFixed(1)} ms`);
   const big = await bigFontFigures(dir);
   console.log(`font_bytes of a ${(big.bytes / 1048576).toFixed(1)} MiB font: median ${big.ms.toFixed(1)} ms`);
+  report({ what: `first system_fonts call (${count} faces)`, value: median(lists.map((l) => l.first)), unit: 'ms' });
+  report({ what: 'later system_fonts call', value: median(lists.map((l) => l.later)), unit: 'ms' });
+  report({ what: `font_bytes of a ${(big.bytes / 1048576).toFixed(0)} MiB font`, value: big.ms, unit: 'ms' });
 } finally {
   fs.rmSync(dir, { recursive: true, force: true });
 }

@@ -13,6 +13,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { startTarvo, waitFor } from '../tests/e2e/harness.mjs';
 import { longDocument } from '../tests/fixtures/hwp/make-hwp-fixtures.mjs';
+import { report } from './report.mjs';
 
 const PAGES = Number(process.env.PAGES || 100);
 const RUNS = Number(process.env.RUNS || 5);
@@ -84,8 +85,13 @@ async function main() {
   console.log(`  file handed to the editor → first page drawn: ${median(firstPage).toFixed(0)} ms`);
   console.log(`  every page as SVG: ${median(allSvg).toFixed(0)} ms`);
   console.log(`  the document as PDF (hwpPdfBytes, editor fonts): ${median(toPdf).toFixed(0)} ms, ${(pdfSize / 1024).toFixed(0)} KiB`);
+  report({ what: `${pageCount}-page HWP: handed to the editor to the first page drawn`, value: median(firstPage), unit: 'ms' });
+  report({ what: `${pageCount}-page HWP: every page as SVG`, value: median(allSvg), unit: 'ms' });
   const lo = hasSoffice() ? Array.from({ length: 3 }, () => sofficeSeconds(file)) : null;
-  if (lo && lo.every((x) => x !== null)) {
+  const readable = lo && lo.every((x) => x !== null);
+  report({ what: `${pageCount}-page HWP: the document as PDF`, value: median(toPdf), unit: 'ms',
+    outside: readable ? { tool: 'soffice --convert-to pdf', value: median(lo) * 1000 } : undefined });
+  if (readable) {
     const seconds = median(lo);
     console.log(`  soffice --headless --convert-to pdf: ${(seconds * 1000).toFixed(0)} ms; ratio (Tarvo / LibreOffice) ${(median(toPdf) / 1000 / seconds).toFixed(2)}`);
   } else if (lo) {

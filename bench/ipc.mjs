@@ -4,6 +4,7 @@
 // 64 MiB body sent to the shell (stage_file) and fetched back (read_open_file), as the page's
 // bridge sends them.
 import { startTarvo, waitFor } from '../tests/e2e/harness.mjs';
+import { report } from './report.mjs';
 
 const CALLS = Number(process.env.CALLS || 500);
 const RUNS = Number(process.env.RUNS || 5);
@@ -59,6 +60,9 @@ try {
   console.log(`64 MiB to the shell (stage_file): median ${up.toFixed(0)} ms, ${rate(up).toFixed(0)} MiB/s over ${RUNS} runs`);
   console.log(`64 MiB back to the page (read_open_file): median ${down.toFixed(0)} ms, ${rate(down).toFixed(0)} MiB/s`);
   console.log(`64 MiB round trip: median ${median(big.map((r) => r.up + r.down)).toFixed(0)} ms`);
+  report({ what: 'small JSON command, page to shell and back', value: small.median, unit: 'ms' });
+  report({ what: '64 MiB bytes command, page to shell', value: up, unit: 'ms' });
+  report({ what: '64 MiB bytes command, shell to page', value: down, unit: 'ms' });
 } finally {
   await t.close();
 }

@@ -10,6 +10,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { startWithScriptedDialogs, tarvoBinary, waitFor } from '../tests/e2e/harness.mjs';
+import { report } from './report.mjs';
 
 const RUNS = Number(process.env.RUNS || 5);
 const MIB = 1024 * 1024;
@@ -56,6 +57,9 @@ try {
   console.log(`64 MiB plain round trip (stage_file + read_open_file): median ${plain.toFixed(0)} ms over ${RUNS} runs`);
   console.log(`64 MiB protected open (mipOpen): median ${open.toFixed(0)} ms, ratio ${(open / plain).toFixed(2)}`);
   console.log(`64 MiB protected save (mipSave): median ${save.toFixed(0)} ms, ratio ${(save / plain).toFixed(2)}`);
+  const roundTrip = { tool: 'plain round trip of the bytes', value: plain };
+  report({ what: '64 MiB protected file: open through the test helper', value: open, unit: 'ms', outside: roundTrip });
+  report({ what: '64 MiB protected file: save through the test helper', value: save, unit: 'ms', outside: roundTrip });
 } finally {
   await s.close();
   fs.rmSync(out, { recursive: true, force: true });

@@ -17,6 +17,7 @@ import { fileURLToPath } from 'node:url';
 import { PDFDocument } from 'pdf-lib';
 import { authenticate, decryptPdf, encryptPdf, readSecurity } from '../web/src/pdf/security/index.js';
 import { childResult, imagePdf, median, row, runBenchmark, textPdf, timed } from './bench-pdfs.mjs';
+import { report } from './report.mjs';
 
 const here = fileURLToPath(import.meta.url);
 const PAGES = Number(process.env.PAGES || 1000);
@@ -84,6 +85,8 @@ async function main() {
         console.log(row([`${label} (${size} MB)`, op, median(ours.map((x) => x.authMs)).toFixed(0), ms.toFixed(0),
           median(ours.map((x) => x.peakMB)).toFixed(0), qms.toFixed(0), median(theirs.map((q) => q.peakMB)).toFixed(0),
           (ms / Math.max(qms, 1)).toFixed(1)], widths));
+        report({ what: `${label} (${size} MB): ${op === 'decrypt' ? 'open' : 'encrypt'} (in Node)`, value: ms, unit: 'ms',
+          outside: { tool: `qpdf --${op}`, value: qms } });
       }
     }
   } finally {

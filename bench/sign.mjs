@@ -17,6 +17,7 @@ import {
   addSignaturePlaceholder, loadP12, multiSign, objectOffset, signPlaceholder, verifySignatures,
 } from '../web/src/pdf/sign/index.js';
 import { childResult, imagePdf, median, row, runBenchmark, timed } from './bench-pdfs.mjs';
+import { report } from './report.mjs';
 
 const here = fileURLToPath(import.meta.url);
 const fixtures = path.resolve(path.dirname(here), '../tests/fixtures/sign');
@@ -83,6 +84,8 @@ async function main() {
       const base = theirs[op] && { seconds: median(theirs[op].map((r) => r.seconds)), peakMB: median(theirs[op].map((r) => r.peakMB)) };
       console.log(row([op, ours[op].seconds.toFixed(2) + ' s', ours[op].peakMB.toFixed(0), base ? base.seconds.toFixed(2) + ' s' : '—',
         base ? base.peakMB.toFixed(0) : '—', base ? (ours[op].seconds / base.seconds).toFixed(1) : '—'], widths));
+      report({ what: `${(fs.statSync(input).size / 1048576).toFixed(0)} MB PDF: signing, ${op} (in Node)`, value: ours[op].seconds, unit: 's',
+        outside: base ? { tool: 'pdfsig', value: base.seconds } : undefined });
     }
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });

@@ -12,6 +12,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { report } from './report.mjs';
 
 const here = fileURLToPath(import.meta.url);
 const PAGES = Number(process.env.PAGES || 100);
@@ -108,6 +109,8 @@ function main() {
     console.log(`  svgPagesPdf:      ${t.ours.toFixed(0)} ms, ${(sizes.ours / 1024).toFixed(0)} KiB`);
     console.log(`  rsvg-convert -f pdf: ${t.rsvg.toFixed(0)} ms, ${(sizes.rsvg / 1024).toFixed(0)} KiB`);
     console.log(`  ratio: time ${(t.ours / t.rsvg).toFixed(2)}, size ${(sizes.ours / sizes.rsvg).toFixed(2)}`);
+    report({ what: `${PAGES} SVG pages of dense text and drawing to PDF (in Node)`, value: t.ours, unit: 'ms', outside: { tool: 'rsvg-convert -f pdf', value: t.rsvg } });
+    report({ what: `${PAGES} SVG pages to PDF: file size`, value: sizes.ours / 1024, unit: 'KiB', outside: { tool: 'rsvg-convert -f pdf', value: sizes.rsvg / 1024 } });
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
   }

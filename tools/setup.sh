@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need on a Debian machine, then the page's npm packages.
 # Safe to run again: packages already present are skipped, and npm runs only when the lock changed.
+# With --bench it also installs what only the benchmarks use (`make bench`): Evince, the viewer
+# the start-up is measured beside, and xwd, which reads the screen for it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,6 +18,11 @@ PACKAGES=(
   librsvg2-bin
   python3-docx python3-openpyxl python3-pil libxml2-utils unzip file img2pdf
 )
+
+# Only for the benchmarks.
+if [ "${1:-}" = "--bench" ]; then
+  PACKAGES+=(evince x11-apps)
+fi
 
 missing=()
 # The machine may carry its own Node.js; Debian's is taken only when there is none.

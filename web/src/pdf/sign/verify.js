@@ -2,7 +2,8 @@
 // ranges against the CMS message digest, the signature against the signer's certificate, and a
 // time-stamp token against the signature. No list of trusted authorities is kept: the signer's
 // identity is reported as the certificate states it.
-import { PDFArray, PDFDocument, PDFHexString, PDFName, PDFNumber, PDFString } from 'pdf-lib';
+import { PDFArray, PDFHexString, PDFName, PDFNumber, PDFString } from 'pdf-lib';
+import { parsePdf } from '../pdf-io.js';
 import { binToBytes, latin1Text, signedRangeBytes } from './bytes.js';
 import { checkSigner, parseDerLenient, readSignedData } from './cms.js';
 import { findSigDicts } from './fields.js';
@@ -110,7 +111,9 @@ async function checkOne(bytes, dict, r) {
 export async function verifySignatures(bytes) {
   let fields;
   try {
-    const doc = await PDFDocument.load(bytes, { ignoreEncryption: true, updateMetadata: false, throwOnInvalidObject: false });
+    // The file's streams are read where they lie, not copied: a large file is checked in the
+    // background of its opening.
+    const doc = await parsePdf(bytes, { updateMetadata: false, shareStreams: true });
     fields = findSigDicts(doc);
   } catch {
     return [];
