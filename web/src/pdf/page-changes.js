@@ -6,6 +6,7 @@ import { PDFName, PDFPageLeaf, PDFPageTree } from 'pdf-lib';
 // Entries a page-tree node hands down to its pages.
 const INHERITED = ['Resources', 'MediaBox', 'CropBox', 'Rotate'].map((k) => PDFName.of(k));
 const ACRO_FORM = PDFName.of('AcroForm');
+const PAGES = PDFName.of('Pages');
 
 const text = (object) => (object === undefined ? '' : object.toString());
 
@@ -21,9 +22,12 @@ export function pageTags(doc) {
 /** What decides the look of pages besides the pages themselves: what the page-tree nodes hand
  *  down, and the form dictionary. Taken before a change, compared after it. */
 export function lookContext(doc) {
+  const handed = (node) => INHERITED.map((k) => text(node.get(k))).join('|');
+  const root = doc.catalog.get(PAGES);
   const nodes = new Map();
+  if (root && root.tag) nodes.set(root.tag, handed(doc.catalog.Pages()));
   doc.catalog.Pages().traverse((node, ref) => {
-    if (node instanceof PDFPageTree) nodes.set(ref.tag, INHERITED.map((k) => text(node.get(k))).join('|'));
+    if (node instanceof PDFPageTree) nodes.set(ref.tag, handed(node));
   });
   return { pages: pageTags(doc), nodes, form: text(doc.catalog.get(ACRO_FORM)) };
 }
@@ -51,7 +55,7 @@ export function pageChange(doc, before, changed, added) {
       redrawn.add(ref.tag);
     } else if (object instanceof PDFPageTree) {
       const handed = INHERITED.map((k) => text(object.get(k))).join('|');
-      if (before.nodes.has(ref.tag) && before.nodes.get(ref.tag) !== handed) return everything();
+      if (before.nodes.get(ref.tag) !== handed) return everything();
     } else if (ref.tag === rootTag) {
       if (text(doc.catalog.get(ACRO_FORM)) !== before.form) return everything();
     } else {

@@ -1,0 +1,188 @@
+// What the faster paths of opening, changing and undoing must not change: comments are in the
+// overlay before a page holding them is drawn, undo gives back the exact bytes of each earlier
+// version, a change redraws only its pages, the files written out hold no earlier versions, and
+// operations asked for meanwhile wait their turn.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { createRequire } from 'node:module';
+import { annotationCounts, documentPage, openBytes, pdfInfo, qpdfCheck, textPdf, workingBytes } from './document-context.mjs';
+
+const require = createRequire(import.meta.url);
+const { PDFDocument, PDFHexString, PDFName, PDFString, StandardFonts } = require('pdf-lib');
+
+/** Waits until `probe` answers something truthy (a page drawn a moment after its reload). */
+async function eventually(probe, what) {
+  for (let k = 0; k < 200; k++) {
+    const value = probe();
+    if (value) return value;
+    await new Promise((r) => setTimeout(r, 10));
+  }
+  throw new Error('never: ' + what);
+}
+
+/** A PDF of `count` pages with a square comment (one the overlay takes over) on each page of
+ *  `commented` (indices). */
+async function commentedPdf(count, commented) {
+  const doc = await PDFDocument.create();
+  const font = await doc.embedFont(StandardFonts.Helvetica);
+  for (let k = 0; k < count; k++) {
+    const page = doc.addPage([300, 400]);
+    page.drawText('Page ' + (k + 1), { x: 30, y: 340, size: 20, font });
+    if (!commented.includes(k)) continue;
+    const annot = doc.context.obj({ Type: 'Annot', Subtype: 'Square', Rect: [50, 50, 150, 150], C: [1, 0, 0], F: 4 });
+    annot.set(PDFName.of('NM'), PDFString.of('tarvo-' + k));
+    page.node.set(PDFName.of('Annots'), doc.context.obj([doc.context.register(annot)]));
+  }
+  return doc.save();
+}
+
+/** A page whose renderer records every drawing started: the page, the comments the overlay held
+ *  then, and whether the renderer's page still listed a comment annotation. */
+function recordingPage() {
+  const page = documentPage();
+  page.run(`drawn = [];
+    document.createElement('canvas').constructor.prototype.getContext = function () { return {}; };
+    const open = services.pdfjsOpen;
+    services.pdfjsOpen = async (...args) => {
+      const doc = await open(...args);
+      const getPage = doc.getPage.bind(doc);
+      doc.getPage = async (n) => {
+        const real = await getPage(n);
+        const listed = (await real.getAnnotations()).filter((a) => a.subtype === 'Square').length;
+        return Object.assign(Object.create(real), {
+          render() {
+            drawn.push({ i: n - 1, held: (state.annos[n - 1] || []).length, listed });
+            return { promise: Promise.resolve(), cancel() {} };
+          },
+        });
+      };
+      return doc;
+    };`);
+  return page;
+}
+
+test('a page holding comments is drawn only once they are in the overlay, and without them', async () => {
+  const page = recordingPage();
+  await openBytes(page, await commentedPdf(3, [0]), 'first.pdf');
+  const first = await eventually(() => page.run('drawn').find((d) => d.i === 0), 'page 1 drawn');
+  assert.equal(first.held, 1, 'its comment was in the overlay');
+  assert.equal(first.listed, 0, 'the renderer did not draw it too');
+});
+
+test('the first page is drawn before the comments of other pages are read', async () => {
+  const page = recordingPage();
+  await openBytes(page, await commentedPdf(3, [2]), 'late.pdf');
+  const first = await eventually(() => page.run('drawn').find((d) => d.i === 0), 'page 1 drawn');
+  assert.equal(page.run('JSON.stringify(state.annos)') !== '{}', true, 'page 3\'s comment was read');
+  assert.equal(first.held, 0, 'page 1 was drawn before page 3\'s comment was read');
+});
+
+test('an operation asked for while the comments are read waits for them', async () => {
+  const page = recordingPage();
+  const bytes = await commentedPdf(2, [0, 1]);
+  // Asked for just as the open starts reading the comments.
+  page.run(`rotated = null;
+    (() => {
+      const read = services.importAnnots;
+      services.importAnnots = (b, p) => { if (!rotated) rotated = rotate(90); return read(b, p); };
+    })();`);
+  const opened = openBytes(page, bytes, 'busy.pdf');
+  await opened;
+  await page.run('rotated');
+  const out = new Uint8Array(await page.run('exportBytes(true)'));
+  assert.deepEqual(annotationCounts(out), [1, 1], 'each comment once');
+  assert.equal(pdfInfo(out).boxes[0].rot, 90);
+});
+
+test('undo gives back the exact bytes of every earlier version', async () => {
+  const page = documentPage();
+  await openBytes(page, await textPdf(6), 'six.pdf');
+  const versions = [workingBytes(page)];
+  const steps = [
+    'rotate(90)',
+    'structural((doc) => deletePages(doc, [1]), "Deleted")',
+    'reorderMove(0, 3)',
+    'insertBlank()',
+  ];
+  for (const step of steps) {
+    await page.run(step);
+    versions.push(workingBytes(page));
+  }
+  for (const bytes of versions) qpdfCheck(bytes);
+  for (let k = versions.length - 2; k >= 0; k--) {
+    await page.run('undo()');
+    assert.deepEqual(workingBytes(page), versions[k], 'after undoing back to version ' + k);
+  }
+});
+
+test('a change redraws only its pages: the others keep their elements and pictures, in the new order', async () => {
+  const page = documentPage();
+  await openBytes(page, await textPdf(6), 'six.pdf');
+  // Every page placed (the stage places the far ones a batch per frame).
+  await new Promise((r) => setTimeout(r, 100));
+  page.run('records = () => state.pages.slice(); thumbs = () => [...document.getElementById("thumbs").children]');
+  const shown = () => ({
+    labels: page.run('state.pages.map((r) => r.label.textContent).join()'),
+    order: page.run('[...document.getElementById("pages").children].every((el, k) => el === state.pages[k].wrap && el.dataset.i === String(k))'),
+    thumbNumbers: page.run('thumbs().map((el) => el.dataset.i + ":" + el.textContent).join()'),
+  });
+  const same = (before, now) => Array.from(now, (rec) => before.indexOf(rec));
+
+  let before = page.run('records()');
+  let beforeThumbs = page.run('thumbs()');
+  await page.run('(state.current = 2, state.selected = new Set([2]), rotate(90))');
+  assert.deepEqual(same(before, page.run('records()')), [0, 1, -1, 3, 4, 5], 'rotating page 3 redraws it alone');
+  assert.deepEqual(same(beforeThumbs, page.run('thumbs()')), [0, 1, -1, 3, 4, 5]);
+
+  before = page.run('records()');
+  beforeThumbs = page.run('thumbs()');
+  await page.run('structural((doc) => deletePages(doc, [0, 4]), "Deleted")');
+  assert.deepEqual(same(before, page.run('records()')), [1, 2, 3, 5], 'deleting keeps the rest');
+  assert.deepEqual(same(beforeThumbs, page.run('thumbs()')), [1, 2, 3, 5]);
+  assert.deepEqual(shown(), { labels: 'Page 1,Page 2,Page 3,Page 4', order: true, thumbNumbers: '0:1,1:2,2:3,3:4' });
+
+  before = page.run('records()');
+  await page.run('undo()');
+  assert.deepEqual(same(before, page.run('records()')), [-1, 0, 1, 2, -1, 3], 'undo brings the two pages back, keeps the others');
+  assert.equal(shown().order, true);
+  assert.equal(pdfInfo(workingBytes(page)).pages, 6);
+});
+
+test('the file written out holds the document as it is, not the earlier versions kept for undo', async () => {
+  const page = documentPage();
+  await openBytes(page, await textPdf(3, { title: 'Quarterly secrets' }), 'q.pdf');
+  await page.run('rotate(90)');
+  await page.run('structural((doc) => { doc.setTitle("Public"); }, "Info updated", "modify")');
+  const latin1 = (bytes) => Buffer.from(bytes).toString('latin1');
+  const secret = PDFHexString.fromText('Quarterly secrets').asString();
+  assert.ok(latin1(workingBytes(page)).includes(secret), 'the working bytes keep the old title for undo');
+  const out = new Uint8Array(await page.run('exportBytes(true)'));
+  qpdfCheck(out);
+  assert.ok(!latin1(out).includes(secret), 'the old title is not in the file');
+  assert.match(pdfInfo(out).text, /^Title:\s+Public$/m);
+  assert.equal(pdfInfo(out).boxes[0].rot, 90);
+  assert.equal(latin1(out).match(/%%EOF/g).length, 1, 'one version');
+});
+
+test('the file is read once when it opens; changes and undo read nothing again', async () => {
+  const page = documentPage();
+  page.run(`reads = 0;
+    imports = [];
+    (() => {
+      const forBytes = PDFLib.PDFParser.forBytesWithOptions;
+      PDFLib.PDFParser.forBytesWithOptions = (...args) => { reads += 1; return forBytes(...args); };
+      const read = services.importAnnots;
+      services.importAnnots = (bytes, parsed) => { imports.push(!!parsed); return read(bytes, parsed); };
+    })();`);
+  await openBytes(page, await textPdf(4), 'once.pdf');
+  const counts = () => ({ reads: page.run('reads'), imports: page.run('imports.join()') });
+  assert.deepEqual(counts(), { reads: 1, imports: 'true' });
+  await page.run('rotate(90)');
+  await page.run('reorderMove(0, 2)');
+  assert.deepEqual(counts(), { reads: 1, imports: 'true,true,true' }, 'changes use the document as it was read');
+  await page.run('undo()');
+  await page.run('undo()');
+  assert.deepEqual(counts(), { reads: 1, imports: 'true,true,true' }, 'undo reads nothing');
+  await page.run('rotate(90)');
+  assert.equal(page.run('reads'), 2, 'a change after undo reads the version it starts from');
+});
