@@ -5,6 +5,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
+import zlib from 'node:zlib';
 import { annotationCounts, documentPage, openBytes, pdfInfo, qpdfCheck, textPdf, workingBytes } from './document-context.mjs';
 
 const require = createRequire(import.meta.url);
@@ -148,24 +149,44 @@ test('a change redraws only its pages: the others keep their elements and pictur
   assert.equal(pdfInfo(workingBytes(page)).pages, 6);
 });
 
+/** The text of a PDF's bytes with every stream that inflates inflated: what anyone reading the
+ *  file could find in it, object streams included. */
+function readableText(bytes) {
+  const raw = Buffer.from(bytes).toString('latin1');
+  const parts = [raw];
+  for (const m of raw.matchAll(/stream\r?\n/g)) {
+    const start = m.index + m[0].length;
+    const end = raw.indexOf('endstream', start);
+    if (end < 0) continue;
+    try {
+      parts.push(zlib.inflateSync(Buffer.from(raw.slice(start, end), 'latin1'), { finishFlush: zlib.constants.Z_SYNC_FLUSH }).toString('latin1'));
+    } catch {
+      // not a compressed stream
+    }
+  }
+  return parts.join('\n');
+}
+
 test('the file written out holds the document as it is, not the earlier versions kept for undo', async () => {
   const page = documentPage();
-  await openBytes(page, await textPdf(3, { title: 'Quarterly secrets' }), 'q.pdf');
+  const source = await PDFDocument.load(await textPdf(3, { title: 'Quarterly secrets' }));
+  await openBytes(page, await source.save({ useObjectStreams: false }), 'q.pdf');
   await page.run('rotate(90)');
   await page.run('structural((doc) => { doc.setTitle("Public"); }, "Info updated", "modify")');
-  const latin1 = (bytes) => Buffer.from(bytes).toString('latin1');
-  const secret = PDFHexString.fromText('Quarterly secrets').asString();
-  assert.ok(latin1(workingBytes(page)).includes(secret), 'the working bytes keep the old title for undo');
+  const secret = PDFHexString.fromText('Quarterly secrets').toString().slice(1, -1);
+  assert.ok(readableText(workingBytes(page)).includes(secret), 'the working bytes keep the old title for undo');
   const out = new Uint8Array(await page.run('exportBytes(true)'));
   qpdfCheck(out);
-  assert.ok(!latin1(out).includes(secret), 'the old title is not in the file');
+  assert.ok(readableText(out).includes(PDFHexString.fromText('Public').toString().slice(1, -1)), 'the new title is found in the file');
+  assert.ok(!readableText(out).includes(secret), 'the old title is not in the file');
   assert.match(pdfInfo(out).text, /^Title:\s+Public$/m);
   assert.equal(pdfInfo(out).boxes[0].rot, 90);
-  assert.equal(latin1(out).match(/%%EOF/g).length, 1, 'one version');
+  assert.equal(Buffer.from(out).toString('latin1').match(/%%EOF/g).length, 1, 'one version');
 });
 
 test('the file is read once when it opens; changes and undo read nothing again', async () => {
-  const page = documentPage();
+  // The engine's stream decompression, which the page finds in the web view.
+  const page = documentPage({ globals: { Response, DecompressionStream } });
   page.run(`reads = 0;
     imports = [];
     (() => {

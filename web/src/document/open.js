@@ -19,6 +19,7 @@ import { loadBytes, releaseDoc } from './reload.js';
 import { pdfName } from './save.js';
 import { isDirty, state } from './state.js';
 import { errText, isCancelled, structuralNow } from './structural.js';
+import { parsedOf } from './working.js';
 
 export function plural(n, word) {
   return n + ' ' + word + (n === 1 ? '' : 's');
@@ -263,7 +264,7 @@ async function openFilesNow(files, opts) {
     await replaceDocument(made);
     if (made.fromPictures) state.edits = Math.max(1, state.edits);
     updateUI();
-    Promise.resolve().then(() => services.checkSignaturesOnOpen(made.raw)).catch(logAs('checking signatures on open'));
+    Promise.resolve().then(() => services.checkSignaturesOnOpen(made.raw, openedParse(made))).catch(logAs('checking signatures on open'));
     const denied = deniedPhrases(state.perms);
     if (denied.length) {
       toast(uiLang() === 'ko'
@@ -274,6 +275,13 @@ async function openFilesNow(files, opts) {
   } catch (err) {
     if (!isCancelled(err)) toast("Couldn't open: " + errText(err), true);
   }
+}
+
+/** The parse the open kept of a file that needed no decryption: the signature check reads the
+ *  same objects from it (taking comments out leaves signature fields as they were). */
+function openedParse(made) {
+  const parsed = made.bytes === made.raw ? parsedOf(state.bytes) : null;
+  return parsed && parsed.doc;
 }
 
 /** Inserts PDFs and pictures at page index `at` as one structural change, after the document

@@ -27,14 +27,15 @@ let checkRun = 0;
 
 /**
  * Checks the signatures of a file as it was read, fills `state.sigs` and shows the banner. Called
- * by the open flow without waiting; a later open supersedes a check still running.
+ * by the open flow without waiting; a later open supersedes a check still running. `read`: the
+ * open's own parse of the same bytes, when there is one.
  */
-export async function checkSignaturesOnOpen(bytes) {
+export async function checkSignaturesOnOpen(bytes, read = null) {
   const run = ++checkRun;
   const banner = $('sigBanner');
   if (banner) banner.hidden = true;
   state.sigs = [];
-  const list = await verifySignatures(bytes);
+  const list = await verifySignatures(bytes, read);
   if (run !== checkRun) return;
   state.sigs = list;
   if (!banner || !list.length) return;

@@ -106,14 +106,15 @@ async function checkOne(bytes, dict, r) {
 /**
  * One result per signature field, in field order; empty when the file doesn't parse or has no
  * signature fields. Never throws: a failure inside one signature is its single problem.
- * `bytes` are the file exactly as read (for an encrypted file, before decryption).
+ * `bytes` are the file exactly as read (for an encrypted file, before decryption); `read`, when
+ * given, is a parse of those bytes already made, whose signature dictionaries are as in the file.
  */
-export async function verifySignatures(bytes) {
+export async function verifySignatures(bytes, read = null) {
   let fields;
   try {
     // The file's streams are read where they lie, not copied: a large file is checked in the
     // background of its opening.
-    const doc = await parsePdf(bytes, { updateMetadata: false, shareStreams: true });
+    const doc = read || await parsePdf(bytes, { updateMetadata: false, shareStreams: true });
     fields = findSigDicts(doc);
   } catch {
     return [];
