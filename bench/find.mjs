@@ -14,6 +14,7 @@ import { createRequire } from 'node:module';
 import { findRegex, matchRanges } from '../web/src/find/pattern.js';
 import { textIndexFromItems, textRects } from '../web/src/find/text-index.js';
 import { median, textPdf, timed } from './bench-pdfs.mjs';
+import { report } from './report.mjs';
 
 const require = createRequire(import.meta.url);
 const pdfjs = require('pdfjs-dist/legacy/build/pdf.js');
@@ -53,6 +54,8 @@ try {
   const b = median(theirs);
   console.log(`${PAGES} pages, "${QUERY}": ${hits} hits`);
   console.log(`find (index + pattern + boxes): ${a.toFixed(2)} s; pdftotext | grep -c: ${b.toFixed(2)} s; ratio ${(a / b).toFixed(2)}`);
+  report({ what: `find "${QUERY}" over ${PAGES.toLocaleString('en')} pages (index, pattern, boxes; in Node)`, value: a, unit: 's',
+    outside: { tool: 'pdftotext | grep -c', value: b } });
 } finally {
   fs.rmSync(dir, { recursive: true, force: true });
 }

@@ -25,9 +25,9 @@ export function warmRenderer() {
 
 /** Opens a renderer document on `bytes` (the renderer takes the buffer over: pass a copy you
  *  no longer need). Fonts are never compiled into script: a crafted font program must not be
- *  able to run code in the page. Glyphs are drawn as outlines rather than through web fonts:
- *  every font a document adds to the page's font set makes the engine restyle the whole page,
- *  a frame of a fifth of a second on a long document, again on every reload. */
+ *  able to run code in the page. Glyphs are drawn through web fonts, not as outlines: a font
+ *  the file does not carry is drawn with a font of the system, of which the renderer has no
+ *  outlines, so its text would not be drawn at all. */
 export async function pdfjsOpen(bytes, extra = {}) {
   const task = pdfjsLib.getDocument({
     data: bytes,
@@ -35,7 +35,6 @@ export async function pdfjsOpen(bytes, extra = {}) {
     cMapPacked: true,
     standardFontDataUrl: PDFJS_DATA + 'standard_fonts/',
     isEvalSupported: false,
-    disableFontFace: true,
     worker: sharedPdfWorker(),
     ...extra,
   });
