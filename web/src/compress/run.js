@@ -1,10 +1,11 @@
 // Reducing the working document's size in place: every picture that qualifies made smaller, what
 // nothing refers to dropped, the file written with object streams; one undo step.
-import { PDFDocument, PDFRawStream } from 'pdf-lib';
+import { PDFRawStream } from 'pdf-lib';
 import { permitted, queueOperation, replaceDocumentNow, state } from '../document/index.js';
 import { logCaught } from '../log.js';
 import { closeOcrProgress, ocrProgress } from '../ocr/index.js';
 import { maskRefs } from '../pdf/compress/index.js';
+import { parsePdf, writePdf } from '../pdf/pdf-io.js';
 import { gcDoc } from '../pdf/redact/index.js';
 import { toast } from '../ui/index.js';
 import { fmtSize } from './levels.js';
@@ -21,7 +22,7 @@ export function reducedNote(oldSize, newSize, pictures, dropped) {
 
 /** The reduced bytes with the counts: {bytes, pictures, dropped}. */
 async function reducedBytes(bytes, side, quality) {
-  const doc = await PDFDocument.load(bytes, { ignoreEncryption: true, updateMetadata: false });
+  const doc = await parsePdf(bytes, { updateMetadata: false });
   const masks = maskRefs(doc.context);
   const streams = doc.context.enumerateIndirectObjects().filter(([, object]) => object instanceof PDFRawStream);
   let pictures = 0;
@@ -35,7 +36,7 @@ async function reducedBytes(bytes, side, quality) {
     }
   }
   const dropped = gcDoc(doc);
-  return { bytes: await doc.save({ useObjectStreams: true }), pictures, dropped };
+  return { bytes: await writePdf(doc, { useObjectStreams: true }), pictures, dropped };
 }
 
 /**

@@ -2,7 +2,7 @@
 // with embedded, pages in fonts the file lacks turned into pictures with invisible text (or the
 // copy refused), what an archive may not hold taken out, an output intent and metadata that
 // agree with the document information. The working document is not changed.
-import { PDFCheckBox, PDFDocument, PDFDropdown, PDFOptionList, PDFRadioGroup, PDFTextField } from 'pdf-lib';
+import { PDFCheckBox, PDFDropdown, PDFOptionList, PDFRadioGroup, PDFTextField } from 'pdf-lib';
 import { baseName, hasAnnos, state } from '../document/index.js';
 import { logCaught } from '../log.js';
 import {
@@ -10,6 +10,7 @@ import {
   setArchiveMetadata, setOutputIntent, srgbIcc,
 } from '../pdf/archive/index.js';
 import { gcDoc } from '../pdf/redact/index.js';
+import { parsePdf, writePdf } from '../pdf/pdf-io.js';
 import { randomBytes } from '../pdf/security/index.js';
 import { rebuildPages } from '../redact/index.js';
 import { services } from '../services.js';
@@ -20,7 +21,7 @@ import { fontProblem } from './problems.js';
 export const PDFA_RASTER_DPI = 200;
 const FILE_ID_BYTES = 16;
 
-const loadArchive = (bytes) => PDFDocument.load(bytes, { ignoreEncryption: true, updateMetadata: false });
+const loadArchive = (bytes) => parsePdf(bytes, { updateMetadata: false });
 
 /** The labels of page numbers drawn with settings `o` on N pages. */
 export function numberLabels(o, count) {
@@ -75,7 +76,7 @@ export async function embeddedFieldAppearances(bytes) {
       if (field instanceof PDFTextField || field instanceof PDFDropdown || field instanceof PDFOptionList) field.updateAppearances(font);
       else if (field instanceof PDFCheckBox || field instanceof PDFRadioGroup) field.updateAppearances();
     }
-    return await doc.save({ updateFieldAppearances: false });
+    return await writePdf(doc, { updateFieldAppearances: false });
   } catch (err) {
     logCaught('form appearances for the archive copy', err);
     return bytes;
@@ -100,7 +101,7 @@ function infoOf(doc) {
 async function archiveSource() {
   let bytes = await services.applyForm(state.bytes, false);
   const doc = await loadArchive(bytes);
-  if (await redrawDecorations(doc)) bytes = await doc.save();
+  if (await redrawDecorations(doc)) bytes = await writePdf(doc);
   if (hasAnnos()) bytes = await services.bake(bytes, false);
   bytes = await services.finalizeDeco(bytes);
   return embeddedFieldAppearances(bytes);
@@ -113,7 +114,7 @@ async function rasterizeForeignFonts(bytes, byPage) {
   const pages = doc.getPages();
   const indices = [...byPage.keys()].sort((a, b) => a - b);
   for (const i of indices) flattenForeignFontAnnots(doc, pages[i]);
-  return { doc: await rebuildPages(await doc.save(), indices, {}, PDFA_RASTER_DPI), rasterized: indices.length };
+  return { doc: await rebuildPages(await writePdf(doc), indices, {}, PDFA_RASTER_DPI), rasterized: indices.length };
 }
 
 async function buildArchive(raster) {
@@ -136,7 +137,7 @@ async function buildArchive(raster) {
   setArchiveMetadata(doc, { ...info, title: info.title || baseName() }, now);
   finishArchiveTrailer(doc, randomBytes(FILE_ID_BYTES));
   gcDoc(doc);
-  return { bytes: await doc.save({ updateFieldAppearances: false }), problems: [], rasterized };
+  return { bytes: await writePdf(doc, { updateFieldAppearances: false }), problems: [], rasterized };
 }
 
 /** The archive copy: {bytes (absent when refused), problems, rasterized}. Fonts are embedded

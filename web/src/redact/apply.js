@@ -4,6 +4,7 @@
 import { bytesWithEdits, permitted, queueOperation, replaceDocumentNow, state } from '../document/index.js';
 import { toast } from '../ui/index.js';
 import { gcDoc, stripHiddenInfo } from '../pdf/redact/index.js';
+import { writePdf } from '../pdf/pdf-io.js';
 import { marksByPage } from './marks.js';
 import { REDACT_DPI, rebuildPages } from './rebuild.js';
 
@@ -32,7 +33,7 @@ async function applyRedactionsNow(stripMeta) {
     const doc = await rebuildPages(await bytesWithEdits(), pages, marks, REDACT_DPI);
     if (stripMeta) stripHiddenInfo(doc);
     removed = gcDoc(doc);
-    return doc.save();
+    return writePdf(doc);
   }, {
     note: () => 'Redacted ' + pages.length + ' page' + (pages.length === 1 ? '' : 's') + ' (' + removed + ' unused objects removed). Save to make it permanent.',
   });

@@ -1,10 +1,10 @@
 // Rebuilding pages: each is rendered as it looks, its marks painted black, and its content
 // replaced by that picture with its kept text as invisible runs. Redaction rebuilds the marked
 // pages; the archive copy rebuilds pages whose fonts are not embedded, with no marks.
-import { PDFDocument } from 'pdf-lib';
 import { canvasBytes } from '../formats/index.js';
 import { renderCanvas } from '../layout/index.js';
 import { services } from '../services.js';
+import { parsePdf } from '../pdf/pdf-io.js';
 import { releaseCanvas } from '../stage/index.js';
 import { docFont } from '../ui/index.js';
 import { keptRuns } from './kept-text.js';
@@ -70,7 +70,7 @@ async function pageShots(bytes, indices, marksByPage, dpi) {
  */
 export async function rebuildPages(bytes, indices, marksByPage, dpi) {
   const shots = await pageShots(bytes, indices, marksByPage, dpi);
-  const doc = await PDFDocument.load(bytes, { ignoreEncryption: true, updateMetadata: false });
+  const doc = await parsePdf(bytes, { updateMetadata: false });
   const texts = shots.flatMap((shot) => shot.runs.map((run) => run.t));
   const font = texts.length ? await docFont(doc, 'reg', texts) : null;
   const pages = doc.getPages();

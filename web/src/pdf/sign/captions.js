@@ -1,7 +1,8 @@
 // The name-and-date captions under drawn signatures, drawn into the page content before the
 // signature fields are made, so that every signature covers them.
-import { PDFDocument, degrees, rgb } from 'pdf-lib';
+import { degrees, rgb } from 'pdf-lib';
 import { pageMap } from '../geometry.js';
+import { parsePdf, writePdf } from '../pdf-io.js';
 
 const CAPTION_SIZE = 9;
 const CAPTION_LEADING = 12;
@@ -28,7 +29,7 @@ export function captionLines({ name, reason }, date) {
  * page's regular font: Helvetica, or the embedded Korean font when the texts need it).
  */
 export async function drawCaptions(bytes, marks, info, embedFont) {
-  const doc = await PDFDocument.load(bytes, { ignoreEncryption: true });
+  const doc = await parsePdf(bytes);
   const lines = captionLines(info, info.date || new Date());
   const font = await embedFont(doc, lines);
   for (const mark of marks) {
@@ -39,5 +40,5 @@ export async function drawCaptions(bytes, marks, info, embedFont) {
       page.drawText(line, { x: at.x, y: at.y, size: CAPTION_SIZE, font, color: CAPTION_COLOR, rotate: degrees(rot) });
     });
   }
-  return doc.save({ useObjectStreams: false });
+  return writePdf(doc, { useObjectStreams: false });
 }

@@ -1,7 +1,8 @@
 // Visible signatures: one signature field over each drawn signature, each signed in an update of
 // its own appended to the file, so that the earlier signatures of the run stay valid.
-import { PDFDocument, PDFName, PDFNumber, PDFString } from 'pdf-lib';
+import { PDFName, PDFNumber, PDFString } from 'pdf-lib';
 import { pageMap } from '../geometry.js';
+import { parsePdf, writePdf } from '../pdf-io.js';
 import { pdfDate, writeAscii } from '../pdfwrite.js';
 import { findAscii, findLastAscii, latin1Text } from './bytes.js';
 import { freeSignatureNames } from './fields.js';
@@ -119,7 +120,7 @@ function markRect(page, mark) {
  * "SignatureN" the document doesn't use), written by a full save without object streams. Returns {bytes, meta, rootRef, size, startxref}; `meta` holds one field record per mark.
  */
 export async function prepareFields(bytes, marks) {
-  const doc = await PDFDocument.load(bytes, { ignoreEncryption: true });
+  const doc = await parsePdf(bytes);
   const ctx = doc.context;
   const freeNames = freeSignatureNames(doc, marks.length);
   const form = doc.catalog.getOrCreateAcroForm();
@@ -142,7 +143,7 @@ export async function prepareFields(bytes, marks) {
       reason: mark.reason || '', location: mark.location || '', signerName: mark.signerName || '',
     };
   });
-  const out = await doc.save({ useObjectStreams: false });
+  const out = await writePdf(doc, { useObjectStreams: false });
   const startxref = lastStartxref(out);
   const trailer = new Map(trailerAt(out, startxref));
   return { bytes: out, meta, rootRef: trailer.get('Root'), size: Number(trailer.get('Size')), startxref };

@@ -1,7 +1,8 @@
 // The invisible signature field, and filling a signature dictionary's placeholder with the byte
 // range and the CMS signature over everything but its Contents slot.
-import { PDFDocument, PDFHexString, PDFName, PDFNumber, PDFString } from 'pdf-lib';
+import { PDFHexString, PDFName, PDFNumber, PDFString } from 'pdf-lib';
 import { pdfDate, writeAscii } from '../pdfwrite.js';
+import { parsePdf, writePdf } from '../pdf-io.js';
 import { binToBytes, bytesDigest, findAscii, latin1Text, signedRangeBytes, bytesToHex } from './bytes.js';
 import { derBytes, signCms } from './cms.js';
 import { freeSignatureNames } from './fields.js';
@@ -32,7 +33,7 @@ export function sigTextEntries({ reason = '', name = '', location = '' } = {}) {
  * {bytes, sigRef} where `sigRef` is the signature dictionary's reference.
  */
 export async function addSignaturePlaceholder(bytes, opts = {}) {
-  const doc = await PDFDocument.load(bytes, { ignoreEncryption: true });
+  const doc = await parsePdf(bytes);
   const page = doc.getPage(0);
   const ctx = doc.context;
   const sig = ctx.obj({
@@ -52,7 +53,7 @@ export async function addSignaturePlaceholder(bytes, opts = {}) {
   const form = doc.catalog.getOrCreateAcroForm();
   form.dict.set(PDFName.of('SigFlags'), PDFNumber.of(3));
   form.addField(widgetRef);
-  return { bytes: await doc.save({ useObjectStreams: false }), sigRef };
+  return { bytes: await writePdf(doc, { useObjectStreams: false }), sigRef };
 }
 
 /** The offset of object `ref`'s header in bytes written by a full save. */
