@@ -163,7 +163,8 @@ export async function replaceDocumentNow(makeBytes, { keepEdits = false, note } 
       return false;
     }
     const changed = ArrayBuffer.isView(made) ? null : made;
-    if (!keepEdits) clearEdits();
+    // A change in place read its comments back already.
+    if (!keepEdits && !changed) clearEdits();
     noteUndoView(changed && changed.undoView);
     if (changed) await loadBytes(changed.bytes, undefined, { imported: true, view: changed.view });
     else await loadBytes(made);
