@@ -14,6 +14,7 @@ import { execFileSync } from 'node:child_process';
 import { PDFDocument, PDFName, StandardFonts, concatTransformationMatrix, drawObject, popGraphicsState, pushGraphicsState, rgb } from 'pdf-lib';
 import { startTarvo, waitFor } from '../tests/e2e/harness.mjs';
 import { median, timed } from './bench-pdfs.mjs';
+import { report } from './report.mjs';
 
 const PAGES = Number(process.env.PAGES || 100);
 const RUNS = Number(process.env.RUNS || 3);
@@ -102,6 +103,9 @@ try {
   console.log(`Tarvo, Reduce file size (Medium): ${time.ours.toFixed(2)} s, ${mb(size.ours)} (${((100 * size.ours) / inputSize).toFixed(0)} % of the input)`);
   console.log(`Ghostscript -dPDFSETTINGS=/ebook: ${time.gs.toFixed(2)} s, ${mb(size.gs)} (${((100 * size.gs) / inputSize).toFixed(0)} % of the input)`);
   console.log(`ratios Tarvo ÷ Ghostscript: time ${(time.ours / time.gs).toFixed(2)}, size ${(size.ours / size.gs).toFixed(2)}`);
+  const outside = (value) => ({ tool: 'gs -dPDFSETTINGS=/ebook', value });
+  report({ what: `${PAGES}-page scanned PDF (${mb(inputSize)}): Reduce file size (Medium)`, value: time.ours, unit: 's', outside: outside(time.gs) });
+  report({ what: `${PAGES}-page scanned PDF: reduced size`, value: size.ours / 1048576, unit: 'MB', outside: outside(size.gs / 1048576) });
 } finally {
   fs.rmSync(dir, { recursive: true, force: true });
 }
