@@ -33,24 +33,34 @@ async function startOwnDisplay() {
   xvfb.stdio[3].destroy();
   xvfb.unref();
   const display = `:${number}`;
-  const wm = spawn('openbox', [], { env: { ...process.env, DISPLAY: display }, stdio: 'ignore' });
-  wm.unref();
+  // openbox can die on start when the machine is short of resources; it is started again
+  // rather than waited for until the ceiling.
+  let wm = null;
+  let starts = 0;
+  const startWm = () => {
+    starts += 1;
+    wm = spawn('openbox', [], { env: { ...process.env, DISPLAY: display }, stdio: 'ignore' });
+    wm.unref();
+    wm.on('exit', () => { wm = null; });
+  };
+  startWm();
   process.on('exit', () => {
-    wm.kill();
+    wm?.kill();
     xvfb.kill();
   });
   process.env.DISPLAY = display;
   // A generous ceiling: on a loaded machine openbox can take many seconds to come up.
-  const end = Date.now() + 60000;
+  const end = Date.now() + 120000;
   while (Date.now() < end) {
     try {
       execFileSync('wmctrl', ['-m'], { stdio: 'ignore' });
       return display;
     } catch {
+      if (!wm && starts < 5) startWm();
       await new Promise((r) => setTimeout(r, 50));
     }
   }
-  throw new Error('the window manager did not start');
+  throw new Error(`the window manager did not start (${starts} start(s) of openbox)`);
 }
 
 export const display = await startOwnDisplay();
