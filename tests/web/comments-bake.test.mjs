@@ -43,7 +43,6 @@ function expectedBox(a) {
     case 'highlight': return { exact: true, ...grow(a.rects.flatMap((r) => [{ x: r.x, y: r.y }, { x: r.x + r.w, y: r.y + r.h }]), 0) };
     case 'stroke': return { exact: true, ...grow(a.pts, a.width / 2 + 1) };
     case 'shape': return { exact: a.kind !== 'arrow', ...grow([{ x: a.x1, y: a.y1 }, { x: a.x2, y: a.y2 }], a.width / 2 + 1) };
-    case 'note': return { exact: true, x0: a.x, y0: a.y, x1: a.x + 20, y1: a.y + 20 };
     case 'text': return { exact: false, corner: true, x0: a.x, y0: a.y, x1: a.x + 8, y1: a.y + 2 * 1.15 * a.size + 2 };
     default: return { exact: true, x0: a.x, y0: a.y, x1: a.x + a.w, y1: a.y + a.h };
   }
@@ -83,14 +82,22 @@ test('every kind of comment lands where it was drawn, on every rotation and crop
         const out = await bakeOne(env, bytes, a);
         const [seen] = await pdfjsAnnots(out);
         assert.equal(seen.subtype, SUBTYPE[kind], where);
-        assert.ok(boxMatches(seen.box, expectedBox(a)), `${where}: ${JSON.stringify(seen.box)} vs ${JSON.stringify(expectedBox(a))}`);
-
         const { dict, ap, content } = await writtenAnnot(out);
         const rect = nums(dict.lookup(PDFName.of('Rect'), PDFArray));
         assert.deepEqual(nums(ap.dict.lookup(PDFName.of('BBox'), PDFArray)), rect, `${where}: BBox is the Rect`);
         assert.equal(ap.dict.get(PDFName.of('Matrix')), undefined, where);
-        // The appearance draws in display space under one matrix: it must be PDF.js's mapping.
         const m = /^q (\S+) (\S+) (\S+) (\S+) (\S+) (\S+) cm /.exec(content).slice(1).map(Number);
+        if (kind === 'note') {
+          // A note hangs upright from its corner: the rectangle's top-left corner in unrotated
+          // page space is the note's displayed top-left corner, and its icon is not turned.
+          const [u, v] = toUser(a.x, a.y);
+          assert.ok([u, v - 20, u + 20, v].every((want, k) => near(rect[k], want)), `${where}: ${rect}`);
+          assert.ok([1, 0, 0, -1, u, v].every((want, k) => near(m[k], want)), `${where}: upright ${m}`);
+          assert.equal(dict.lookup(PDFName.of('F')).asNumber(), 4 | 16, `${where}: printed, NoRotate`);
+          continue;
+        }
+        assert.ok(boxMatches(seen.box, expectedBox(a)), `${where}: ${JSON.stringify(seen.box)} vs ${JSON.stringify(expectedBox(a))}`);
+        // The appearance draws in display space under one matrix: it must be PDF.js's mapping.
         for (const [x, y] of [[0, 0], [100, 0], [0, 100], [37, 251]]) {
           const [u, v] = toUser(x, y);
           assert.ok(near(m[0] * x + m[2] * y + m[4], u) && near(m[1] * x + m[3] * y + m[5], v), `${where}: cm maps (${x}, ${y})`);
@@ -157,6 +164,8 @@ test('imported names, authors and dates are written back; new comments take the 
  *  smaller to their larger corner. */
 function comparable(a) {
   const { id, meta, ...rest } = a;
+  // Marks read from a file keep the quads they were read with; their rectangles must agree.
+  if (rest.rects) rest.rects = rest.rects.map(({ q, ...r }) => r);
   if (rest.type === 'shape' && (rest.kind === 'rect' || rest.kind === 'ellipse')) {
     [rest.x1, rest.x2] = [Math.min(rest.x1, rest.x2), Math.max(rest.x1, rest.x2)];
     [rest.y1, rest.y2] = [Math.min(rest.y1, rest.y2), Math.max(rest.y1, rest.y2)];

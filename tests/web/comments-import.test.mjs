@@ -51,7 +51,7 @@ const CASES = [
     name: 'a Highlight without QuadPoints becomes one rectangle over its Rect',
     make: () => [{ Subtype: 'Highlight', Rect: RECT, C: [1, 1, 0] }],
     check: ([r]) => {
-      assert.deepEqual(r.rects, [{ x: 100, y: 192, w: 100, h: 50 }]);
+      assert.deepEqual(r.rects, [{ x: 100, y: 192, w: 100, h: 50, q: [100, 192, 200, 192, 100, 242, 200, 242] }]);
       assert.equal(r.color, '#ffff00');
       assert.equal(r.alpha, 0.4);
     },
@@ -84,16 +84,18 @@ const CASES = [
     stayed: null,
   },
   {
-    name: 'an Ink annotation with three paths gives three strokes sharing one author record',
+    name: 'an Ink annotation with three paths gives one stroke of three paths',
     make: () => [{
       Subtype: 'Ink', Rect: RECT, T: txt('Lee'), BS: { W: 2 }, CA: 0.5,
       InkList: [[100, 600, 110, 610], [120, 620, 130, 630, 140, 625], [150, 600, 160, 610]],
     }],
     check: (recs) => {
-      assert.equal(recs.length, 3);
-      assert.ok(recs.every((r) => r.type === 'stroke' && r.width === 2 && r.alpha === 0.5 && r.meta.T === 'Lee'));
-      assert.equal(recs[1].pts.length, 3);
-      assert.deepEqual(recs[0].pts[0], { x: 100, y: 242 });
+      assert.equal(recs.length, 1);
+      const [r] = recs;
+      assert.ok(r.type === 'stroke' && r.width === 2 && r.alpha === 0.5 && r.meta.T === 'Lee');
+      assert.equal(r.pts.length, 7);
+      assert.deepEqual(r.starts, [2, 5]);
+      assert.deepEqual(r.pts[0], { x: 100, y: 242 });
     },
     stayed: null,
   },
@@ -104,15 +106,17 @@ const CASES = [
     stayed: ['Ink', 'Ink'],
   },
   {
-    name: 'a FreeText takes its size and colour from DA, its text from Contents',
+    name: 'a FreeText takes its size and colour from DA (grey, RGB or CMYK; black when it gives none), its text from Contents',
     make: () => [
       { Subtype: 'FreeText', Rect: RECT, DA: lit('/Helv 14 Tf 0 0 1 rg'), Contents: txt('안녕 <b>') },
-      { Subtype: 'FreeText', Rect: RECT, DA: lit('/Helv 0 Tf'), C: [0, 1, 0], Contents: txt('x') },
+      { Subtype: 'FreeText', Rect: RECT, DA: lit('0.5 g /Helv 9.5 Tf'), Contents: txt('x') },
+      { Subtype: 'FreeText', Rect: RECT, DA: lit('/F1 11 Tf 0 1 0 0 k 2 Tz'), Contents: txt('y') },
+      { Subtype: 'FreeText', Rect: RECT, DA: lit('/Helv 12 Tf'), Contents: txt('z') },
     ],
-    check: ([a, b]) => {
+    check: (recs) => {
+      const [a, ...more] = recs;
       assert.deepEqual({ x: a.x, y: a.y, size: a.size, color: a.color, text: a.text }, { x: 100, y: 192, size: 14, color: '#0000ff', text: '안녕 <b>' });
-      assert.equal(b.size, 12);
-      assert.equal(b.color, '#00ff00');
+      assert.deepEqual(more.map((r) => [r.size, r.color]), [[9.5, '#808080'], [11, '#ff00ff'], [12, '#000000']]);
     },
     stayed: null,
   },
@@ -205,6 +209,7 @@ const KEPT_NATIVE = [
   ['line ending in a circle', { Subtype: 'Line', Rect: RECT, L: [1, 2, 3, 4], LE: ['None', 'Circle'] }],
   ['rich text', { Subtype: 'FreeText', Rect: RECT, DA: lit('/Helv 12 Tf'), Contents: txt('x'), RC: txt('<body><p>x</p></body>') }],
   ['callout', { Subtype: 'FreeText', Rect: RECT, DA: lit('/Helv 12 Tf'), Contents: txt('x'), CL: [1, 2, 3, 4] }],
+  ['text box of automatic size', { Subtype: 'FreeText', Rect: RECT, DA: lit('/Helv 0 Tf'), Contents: txt('x') }],
   ['opacity on a shape', { Subtype: 'Square', Rect: RECT, CA: 0.5 }],
 ];
 
@@ -232,13 +237,20 @@ test('annotations with what the overlay cannot hold stay native and unchanged', 
 });
 
 test('read-back geometry follows rotation and crop box', async () => {
-  // A note whose Rect is the user-space square [110, 610, 130, 630] on a page cropped at
-  // (100, 600): its displayed top-left corner, per rotation.
-  const cases = [[0, { x: 10, y: 170 }], [90, { x: 10, y: 10 }], [180, { x: 170, y: 10 }], [270, { x: 170, y: 170 }]];
-  for (const [rot, want] of cases) {
-    const bytes = await annotatedPdf(() => [{ Subtype: 'Text', Rect: [110, 610, 130, 630] }], { rot, crop: [100, 600, 200, 200] });
+  // A square and a note whose Rect is the user-space square [110, 610, 130, 630] on a page
+  // cropped at (100, 600), per rotation: the square's displayed top-left corner (its Rect less
+  // half its border), and the note's corner: viewers hang a note upright from its Rect's
+  // top-left corner in unrotated page space, so it shows there on every rotation.
+  const cases = [
+    [0, { x: 10.5, y: 170.5 }, { x: 10, y: 170 }], [90, { x: 10.5, y: 10.5 }, { x: 30, y: 10 }],
+    [180, { x: 170.5, y: 10.5 }, { x: 190, y: 30 }], [270, { x: 170.5, y: 170.5 }, { x: 170, y: 190 }],
+  ];
+  for (const [rot, square, note] of cases) {
+    const bytes = await annotatedPdf(() => [{ Subtype: 'Square', Rect: [110, 610, 130, 630] }, { Subtype: 'Text', Rect: [110, 610, 130, 630] }],
+      { rot, crop: [100, 600, 200, 200] });
     const { recs } = await readBack(bytes);
-    assert.deepEqual({ x: recs[0].x, y: recs[0].y }, want, `rot ${rot}`);
+    assert.deepEqual({ x: recs[0].x1, y: recs[0].y1 }, square, `square, rot ${rot}`);
+    assert.deepEqual({ x: recs[1].x, y: recs[1].y }, note, `note, rot ${rot}`);
   }
 });
 

@@ -93,9 +93,31 @@ test('shapes: rectangle corners, ellipse arcs, arrow head, and the Shift constra
 
 test('marks: line thickness and height of underline and strike-out', () => {
   const u = plain(fn('markLine')({ x: 0, y: 100, w: 10, h: 14 }, 'underline'));
-  assert.ok(near(u.t, 1) && near(u.ly, 112.8));
+  assert.ok(near(u.t, 1) && near(u.y1, 112.8) && near(u.y2, 112.8) && near(u.x1, 0) && near(u.x2, 10));
   const s = plain(fn('markLine')({ x: 0, y: 100, w: 10, h: 7 }, 'strike'));
-  assert.ok(near(s.t, 0.6) && near(s.ly, 103.85));
+  assert.ok(near(s.t, 0.6) && near(s.y1, 103.85));
+});
+
+test('marks on text that runs down, up or upside down the displayed page follow the text', () => {
+  // A line of 14-point text 100 points long, read from a file as a quad (text top-left,
+  // top-right, bottom-left, bottom-right): upright, turned a quarter clockwise (a page rotated
+  // by 90°), upside down and turned anticlockwise. The line keeps the text's thickness and runs
+  // along the text, at the text's bottom for an underline and just below its middle for a
+  // strike-out.
+  const cases = [
+    { q: [0, 0, 100, 0, 0, 14, 100, 14], under: [0, 12.8, 100, 12.8], strike: [0, 7.7, 100, 7.7] },
+    { q: [14, 0, 14, 100, 0, 0, 0, 100], under: [1.2, 0, 1.2, 100], strike: [6.3, 0, 6.3, 100] },
+    { q: [100, 14, 0, 14, 100, 0, 0, 0], under: [100, 1.2, 0, 1.2], strike: [100, 6.3, 0, 6.3] },
+    { q: [0, 100, 0, 0, 14, 100, 14, 0], under: [12.8, 100, 12.8, 0], strike: [7.7, 100, 7.7, 0] },
+  ];
+  for (const { q, under, strike } of cases) {
+    const rect = { ...plain(fn('quadExtent')(q)), q };
+    for (const [mark, want] of [['underline', under], ['strike', strike]]) {
+      const l = plain(fn('markLine')(rect, mark));
+      assert.ok(near(l.t, 1), `${mark} ${q}: thickness of 14-point text, not of the rectangle`);
+      assert.ok([l.x1, l.y1, l.x2, l.y2].every((v, k) => near(v, want[k])), `${mark} ${q}: ${JSON.stringify(l)}`);
+    }
+  }
 });
 
 test('resizing: text size clamped to 6..240, boxes at least 24 × 16, pictures keep proportions', () => {

@@ -49,6 +49,10 @@ async function pageViews(bytes) {
       const vp = (await doc.getPage(n)).getViewport({ scale: 1 });
       views.push({
         W: vp.width, H: vp.height,
+        point: (u, v) => {
+          const [x, y] = vp.convertToViewportPoint(u, v);
+          return { x, y };
+        },
         box: (rect) => {
           const [x1, y1, x2, y2] = vp.convertToViewportRectangle(rect);
           return { x0: Math.min(x1, x2), y0: Math.min(y1, y2), x1: Math.max(x1, x2), y1: Math.max(y1, y2) };
@@ -84,7 +88,7 @@ test('comments of another writer are read back, written again and pass qpdf', as
   // Page 1: the hidden strike-out, the circle with an interior colour, the link and both
   // notes of the reply thread stay in the file; everything else became comments.
   const kinds = (i) => annos[i].map((a) => env.fn('annoKind')(a));
-  assert.deepEqual(kinds(0), ['highlight', 'underline', 'rect', 'stroke', 'stroke', 'note', 'text', 'arrow']);
+  assert.deepEqual(kinds(0), ['highlight', 'underline', 'rect', 'stroke', 'note', 'text', 'arrow']);
   assert.deepEqual(kinds(1), ['rect', 'text', 'note']);
   assert.deepEqual(kinds(2), ['rect', 'stroke']);
   assert.deepEqual(kinds(3), ['rect', 'note']);
@@ -93,12 +97,13 @@ test('comments of another writer are read back, written again and pass qpdf', as
   assert.ok(stayed[0][4].IRT, 'the reply still answers its question');
   assert.deepEqual(stayed.slice(1).map((p) => p.length), [0, 0, 0]);
 
-  // Notes land at the displayed top-left corner of their rectangle on every page.
-  for (const [i, k] of [[0, 5], [1, 2], [3, 1]]) {
+  // Notes hang from the top-left corner of their rectangle in unrotated page space, as viewers
+  // show them, on every page.
+  for (const [i, k] of [[0, 4], [1, 2], [3, 1]]) {
     const note = annos[i][k];
     const rect = original[i].find((a) => a.Subtype === 'Text' && !a.IRT && a.Rect[0] !== 450).Rect;
-    const want = views[i].box(rect);
-    assert.ok(near(note.x, want.x0) && near(note.y, want.y0), `page ${i + 1}: note at ${note.x}, ${note.y}`);
+    const want = views[i].point(rect[0], rect[3]);
+    assert.ok(near(note.x, want.x) && near(note.y, want.y), `page ${i + 1}: note at ${note.x}, ${note.y}`);
   }
 
   const file = writeTmp('written.pdf', await env.fn('bake')(working, false));
@@ -107,9 +112,9 @@ test('comments of another writer are read back, written again and pass qpdf', as
   for (let i = 0; i < 4; i++) {
     const ours = written[i].filter((a) => OUR_TYPES.includes(a.Subtype) && !(i === 0 && (a.IRT || a.Rect[0] === 450)));
     const want = original[i].filter((a) => OUR_TYPES.includes(a.Subtype) && !(i === 0 && (a.IRT || a.Rect[0] === 450)));
-    // Each path of an Ink annotation is a stroke of its own, written as one Ink each.
-    const wantTypes = want.flatMap((a) => (a.Subtype === 'Ink' ? Array(a.paths).fill('Ink') : [a.Subtype]));
-    assert.deepEqual(ours.map((a) => a.Subtype).sort(), wantTypes.sort(), `page ${i + 1}`);
+    // An Ink annotation of several paths comes back one annotation with all its paths.
+    assert.deepEqual(ours.map((a) => a.Subtype).sort(), want.map((a) => a.Subtype).sort(), `page ${i + 1}`);
+    assert.deepEqual(ours.filter((a) => a.Subtype === 'Ink').map((a) => a.paths), want.filter((a) => a.Subtype === 'Ink').map((a) => a.paths));
     for (const a of ours) assert.ok(a.NM === 'gs-hl-1' || /^tarvo-/.test(a.NM), `page ${i + 1}: ${a.Subtype} named ${a.NM}`);
     // Shapes keep their rectangle: drawn 3 points wide, shrunk by 1.5 and grown back by 2.5.
     const square = ours.find((a) => a.Subtype === 'Square');

@@ -2,20 +2,30 @@
 // editable comments; the next save or structural change writes them again. Everything else on
 // a page's annotation list stays in the file untouched: links, form widgets, popups of
 // annotations that stay, unknown types, reply threads, stamps of other editors, and annotations
-// carrying something the overlay cannot hold (see `keptNative`), so that rewriting never loses
-// what another editor wrote.
-import { PDFArray, PDFDict, PDFHexString, PDFName, PDFNumber, PDFRef, PDFString } from 'pdf-lib';
+// whose text or look the overlay cannot reproduce (see `keptNative`), so that rewriting never
+// changes what another editor wrote: only what comes back equivalent is taken over.
+import { PDFArray, PDFDict, PDFHexString, PDFName, PDFNumber, PDFRef, PDFString, StandardFontEmbedder, StandardFonts } from 'pdf-lib';
 import { nextUid, state } from '../document/index.js';
 import { logCaught } from '../log.js';
 import { pageMap, unmapperOf } from '../pdf/geometry.js';
 import { parsePdf, writePdf } from '../pdf/pdf-io.js';
 import { reachableRefs } from '../pdf/reachable.js';
-import { HL_ALPHA, NOTE_COLOR, extentOf } from './comments-model.js';
+import { canWriteText, isWinAnsi } from '../ui/index.js';
+import { HL_ALPHA, NOTE_COLOR, extentOf, quadExtent } from './comments-model.js';
 
 export const IMPORT_TYPES = ['Highlight', 'Underline', 'StrikeOut', 'Ink', 'FreeText', 'Text', 'Square', 'Circle', 'Line', 'Stamp'];
 
-// Annotation flag bits (PDF 32000-1, 12.5.3): the overlay writes Print alone.
+// Annotation flag bits (PDF 32000-1, 12.5.3): the overlay writes Print alone, and a note
+// also NoRotate. Viewers show notes unzoomed and upright whatever their flags say, so on a note
+// these two bits change nothing the overlay would lose.
 export const ANNOT_FLAG_PRINT = 4;
+export const ANNOT_FLAG_NO_ZOOM = 8;
+export const ANNOT_FLAG_NO_ROTATE = 16;
+// The prefix of the names the workbench gives its own annotations.
+export const OWN_NAME_PREFIX = 'tarvo-';
+// A text box's text must fit its rectangle to within this many points, or the writer that made
+// it wrapped or clipped the text, which the overlay cannot.
+export const TEXT_FIT_SLACK = 1;
 
 // Comment records taken from the last loaded file.
 export let lastImportCount = 0;
@@ -95,25 +105,116 @@ export function cornersOf([l, b, r, t]) {
 }
 
 /**
- * Whether an annotation carries something the overlay cannot hold and would drop when writing
- * it again: a flag other than Print (hidden, no-print, locked …), an interior colour, a border
- * style or dash, a border effect, rich text, opacity on a kind the overlay draws opaque, line
- * endings other than an arrow at the end, or a callout. Such annotations stay in the file.
+ * Whether an annotation carries something the overlay cannot reproduce and would lose or change
+ * when writing it again: a flag other than Print (hidden, no-print, locked …; a note may also be
+ * NoZoom and NoRotate), an optional-content layer, a rotation, an interior colour, a border
+ * style or dash, a border effect, rich text, opacity on a kind the overlay draws opaque, an
+ * intent other than the plain kind (a highlighter pen, a dimension line), a measurement, and
+ * per kind what `lineKeptNative` and `textBoxKeptNative` list. Such annotations stay in the file.
  */
 export function keptNative(dict, subtype) {
-  if ((numberIn(dict, 'F') ?? 0) !== ANNOT_FLAG_PRINT) return true;
+  const flags = numberIn(dict, 'F') ?? 0;
+  const noteBits = subtype === 'Text' ? ANNOT_FLAG_NO_ZOOM | ANNOT_FLAG_NO_ROTATE : 0;
+  if ((flags & ~noteBits) !== ANNOT_FLAG_PRINT) return true;
+  if (lookupIn(dict, 'OC') !== undefined || lookupIn(dict, 'Measure') !== undefined) return true;
+  if ((numberIn(dict, 'Rotate') ?? 0) % 360 !== 0) return true;
   const ic = lookupIn(dict, 'IC', PDFArray);
   if (ic && ic.size() > 0) return true;
   if (lookupIn(dict, 'RC') !== undefined) return true;
   if (hasBorderStyle(dict, subtype)) return true;
   const ca = numberIn(dict, 'CA');
   if (ca !== undefined && ca < 1 && subtype !== 'Highlight' && subtype !== 'Ink') return true;
-  if (subtype === 'Line') return !lineEndsHeld(dict);
-  if (subtype === 'FreeText') {
-    const it = nameIn(dict, 'IT');
-    return lookupIn(dict, 'CL') !== undefined || lookupIn(dict, 'LE') !== undefined || (!!it && it !== 'FreeText');
-  }
+  const it = nameIn(dict, 'IT');
+  if (it && it !== subtype && !(subtype === 'Line' && it === 'LineArrow')) return true;
+  if (subtype === 'Line') return lineKeptNative(dict);
+  if (subtype === 'FreeText') return textBoxKeptNative(dict);
   return false;
+}
+
+/** A line whose ends the overlay cannot draw, or with a caption or leader lines. */
+export function lineKeptNative(dict) {
+  if (!lineEndsHeld(dict)) return true;
+  const cap = lookupIn(dict, 'Cap');
+  if (cap !== undefined && String(cap) !== 'false') return true;
+  return ['LL', 'LLE', 'LLO'].some((key) => (numberIn(dict, key) ?? 0) !== 0);
+}
+
+/**
+ * A text box the overlay's text box does not draw the same: a callout or line endings, a fill
+ * (`C`; the workbench's own files of before wrote the text colour there and are read as ever),
+ * a border, an alignment other than left, a default style beyond DA, a size DA does not give,
+ * a text that exists only in its appearance, that the fonts for written text cannot draw, or
+ * that does not fit its rectangle laid out line by line (its writer wrapped or clipped it).
+ */
+export function textBoxKeptNative(dict) {
+  if (lookupIn(dict, 'CL') !== undefined || lookupIn(dict, 'LE') !== undefined) return true;
+  const own = textIn(dict, 'NM').startsWith(OWN_NAME_PREFIX);
+  const fill = lookupIn(dict, 'C', PDFArray);
+  if (fill && fill.size() > 0 && !own) return true;
+  if (borderWidth(dict) > 0) return true;
+  if ((numberIn(dict, 'Q') ?? 0) !== 0 || lookupIn(dict, 'DS') !== undefined) return true;
+  const { size } = textStyle(textIn(dict, 'DA'));
+  const text = textIn(dict, 'Contents');
+  if (!(size > 0) || !text.trim() || !canWriteText(text)) return true;
+  return !own && !textFits(text, size, numbersIn(dict, 'Rect'));
+}
+
+/** The border width of an annotation: BS W, else the third number of Border, else undefined. */
+export function borderWidth(dict) {
+  const bs = lookupIn(dict, 'BS', PDFDict);
+  const w = bs ? numberIn(bs, 'W') : undefined;
+  if (w !== undefined) return w;
+  const border = numbersIn(dict, 'Border');
+  return border && Number.isFinite(border[2]) ? border[2] : undefined;
+}
+
+/**
+ * Whether a text laid out as the overlay writes it (one line per line break, 2 points of margin,
+ * lines 1.15 × size apart) fits a rectangle [l, b, r, t]. Widths are Helvetica's for the
+ * standard repertoire and a full em for any other character (no narrower than the Korean font's
+ * widest), so a text that might not fit counts as not fitting.
+ */
+export function textFits(text, size, rect) {
+  if (!rect || rect.length < 4) return false;
+  const lines = String(text).split(/\r\n|\r|\n/);
+  const width = Math.max(...lines.map((ln) => lineWidth(ln, size)));
+  const w = Math.abs(rect[2] - rect[0]);
+  const h = Math.abs(rect[3] - rect[1]);
+  return width + 4 <= w + TEXT_FIT_SLACK && lines.length * size * 1.15 <= h + TEXT_FIT_SLACK;
+}
+
+let helvetica = null;
+export function lineWidth(line, size) {
+  helvetica = helvetica || StandardFontEmbedder.for(StandardFonts.Helvetica);
+  let width = 0;
+  for (const ch of line.replace(/\t/g, '    ')) {
+    const cp = ch.codePointAt(0);
+    if (cp < 0x20) continue;
+    width += isWinAnsi(cp) ? helvetica.widthOfTextAtSize(ch, size) : size;
+  }
+  return width;
+}
+
+/**
+ * The font size and text colour a DA string sets: the operands of its last Tf, and of its last
+ * colour operator (g grey, rg RGB, k CMYK) as "#rrggbb"; undefined where it sets none.
+ */
+export function textStyle(da) {
+  const style = {};
+  let operands = [];
+  for (const token of String(da || '').split(/\s+/).filter(Boolean)) {
+    const n = Number(token);
+    if (!Number.isNaN(n)) {
+      operands.push(n);
+      continue;
+    }
+    if (token.startsWith('/')) continue; // a font name, an operand of Tf
+    const colorLength = { g: 1, rg: 3, k: 4 }[token];
+    if (token === 'Tf' && operands.length) style.size = operands[operands.length - 1];
+    else if (colorLength && operands.length >= colorLength) style.color = hexOfRgb(operands.slice(-colorLength));
+    operands = [];
+  }
+  return style;
 }
 
 /** Dashes, a style other than solid, a cloudy border effect, rounded corners, or (for the
@@ -123,11 +224,10 @@ export function hasBorderStyle(dict, subtype) {
   if (bs) {
     const s = nameIn(bs, 'S');
     if ((s && s !== 'S') || lookupIn(bs, 'D') !== undefined) return true;
-    if (numberIn(bs, 'W') === 0 && ['Square', 'Circle', 'Line', 'Ink'].includes(subtype)) return true;
   }
   const border = numbersIn(dict, 'Border');
   if (border && (border.length > 3 || border[0] || border[1])) return true;
-  if (border && !bs && border[2] === 0 && ['Square', 'Circle', 'Line', 'Ink'].includes(subtype)) return true;
+  if (borderWidth(dict) === 0 && ['Square', 'Circle', 'Line', 'Ink'].includes(subtype)) return true;
   const be = lookupIn(dict, 'BE', PDFDict);
   return !!be && !!nameIn(be, 'S') && nameIn(be, 'S') !== 'S';
 }
@@ -144,12 +244,60 @@ export function lineEndsHeld(dict) {
   return name(0) === 'None' && (end === 'None' || end.includes('Arrow'));
 }
 
+/**
+ * Display-space quads [x1, y1, … x4, y4] of a text mark, one per complete group of 8 numbers of
+ * its QuadPoints (its Rect, upright, when it has none); null when a quad is not finite.
+ */
+export function markQuads(dict, unmap, rect) {
+  const [l, b, r, t] = rect;
+  const nums = numbersIn(dict, 'QuadPoints') ?? [l, t, r, t, l, b, r, b];
+  const quads = [];
+  for (let k = 0; k + 8 <= nums.length; k += 8) {
+    const q = [];
+    for (let j = k; j < k + 8; j += 2) {
+      const p = unmap(nums[j], nums[j + 1]);
+      q.push(p.x, p.y);
+    }
+    if (!q.every(Number.isFinite)) return null;
+    quads.push(q);
+  }
+  return quads;
+}
+
+/** The display-space paths of an Ink annotation; null when one is not a path of two or more
+ *  finite points (a malformed Ink stays in the file as it is). */
+export function inkPaths(dict, unmap) {
+  const list = lookupIn(dict, 'InkList', PDFArray);
+  if (!list || !list.size()) return null;
+  const paths = [];
+  for (let k = 0; k < list.size(); k++) {
+    const path = list.lookup(k);
+    if (!(path instanceof PDFArray)) return null;
+    const nums = numbersOf(path);
+    const pts = [];
+    for (let j = 0; j + 1 < nums.length; j += 2) pts.push(unmap(nums[j], nums[j + 1]));
+    if (pts.length < 2 || pts.some((p) => !Number.isFinite(p.x) || !Number.isFinite(p.y))) return null;
+    paths.push(pts);
+  }
+  return paths;
+}
+
+/** Where each path after the first starts in the points of all paths one after the other. */
+export function pathStarts(paths) {
+  const starts = [];
+  let n = 0;
+  for (const path of paths.slice(0, -1)) {
+    n += path.length;
+    starts.push(n);
+  }
+  return starts;
+}
+
 /** The records of one annotation (none when it cannot be converted). */
 export function convertAnnot(dict, subtype, unmap, rect) {
   const color = hexOfRgb(numbersIn(dict, 'C'));
   const contents = textIn(dict, 'Contents');
-  const bs = lookupIn(dict, 'BS', PDFDict);
-  const W = bs ? numberIn(bs, 'W') : undefined;
+  const W = borderWidth(dict);
   const ca = numberIn(dict, 'CA');
   const remark = contents ? { contents } : {};
   const box = displayExtent(unmap, cornersOf(rect));
@@ -158,13 +306,9 @@ export function convertAnnot(dict, subtype, unmap, rect) {
     case 'Highlight':
     case 'Underline':
     case 'StrikeOut': {
-      const q = numbersIn(dict, 'QuadPoints') ?? cornersOf(rect);
-      const rects = [];
-      for (let k = 0; k + 8 <= q.length; k += 8) {
-        const e = displayExtent(unmap, q.slice(k, k + 8));
-        if ([e.x, e.y, e.X, e.Y].every(Number.isFinite)) rects.push({ x: e.x, y: e.y, w: e.X - e.x, h: e.Y - e.y });
-      }
-      if (!rects.length) return [];
+      const quads = markQuads(dict, unmap, rect);
+      if (!quads || !quads.length) return [];
+      const rects = quads.map((q) => ({ ...quadExtent(q), q }));
       const rec = { type: 'highlight', color: color || '#ffe14d', rects, ...remark };
       if (subtype === 'Underline') rec.mark = 'underline';
       else if (subtype === 'StrikeOut') rec.mark = 'strike';
@@ -172,31 +316,29 @@ export function convertAnnot(dict, subtype, unmap, rect) {
       return [rec];
     }
     case 'Ink': {
-      const list = lookupIn(dict, 'InkList', PDFArray);
-      if (!list) return [];
-      const out = [];
-      for (let k = 0; k < list.size(); k++) {
-        const path = list.lookup(k);
-        if (!(path instanceof PDFArray)) continue;
-        const nums = numbersOf(path);
-        const pts = [];
-        for (let j = 0; j + 1 < nums.length; j += 2) pts.push(unmap(nums[j], nums[j + 1]));
-        if (pts.length < 2 || pts.some((p) => !Number.isFinite(p.x) || !Number.isFinite(p.y))) continue;
-        const rec = { type: 'stroke', color: color || '#2b50e0', width: W || 1, pts, ...remark };
-        if (ca !== undefined && ca < 1) rec.alpha = ca;
-        out.push(rec);
-      }
-      return out;
+      // One stroke however many paths: the annotation comes back one annotation, under its name.
+      const paths = inkPaths(dict, unmap);
+      if (!paths) return [];
+      const rec = { type: 'stroke', color: color || '#2b50e0', width: W || 1, pts: paths.flat(), ...remark };
+      if (paths.length > 1) rec.starts = pathStarts(paths);
+      if (ca !== undefined && ca < 1) rec.alpha = ca;
+      return [rec];
     }
     case 'FreeText': {
-      const da = textIn(dict, 'DA');
-      const size = Number((/([-+]?[\d.]+)\s+Tf\b/.exec(da) || [])[1]) || 12;
-      const rg = /([-+]?[\d.]+)\s+([-+]?[\d.]+)\s+([-+]?[\d.]+)\s+rg\b/.exec(da);
-      const daColor = rg ? hexOfRgb([Number(rg[1]), Number(rg[2]), Number(rg[3])]) : undefined;
-      return [{ type: 'text', x: box.x, y: box.y, size, color: daColor || color || '#171a21', text: contents }];
+      const style = textStyle(textIn(dict, 'DA'));
+      // Text that DA gives no colour is drawn in the default black.
+      return [{ type: 'text', x: box.x, y: box.y, size: style.size, color: style.color || '#000000', text: contents }];
     }
-    case 'Text':
-      return [{ type: 'note', x: box.x, y: box.y, color: color || NOTE_COLOR, text: contents }];
+    case 'Text': {
+      // Viewers hang a note's icon upright from its rectangle's top-left corner in unrotated
+      // page space, whatever the page's rotation; the overlay shows it there.
+      const corner = unmap(rect[0], rect[3]);
+      const rec = { type: 'note', x: corner.x, y: corner.y, color: color || NOTE_COLOR, text: contents };
+      // Its flags are written back as they were (a new note is Print and NoRotate).
+      const flags = numberIn(dict, 'F');
+      if (flags !== (ANNOT_FLAG_PRINT | ANNOT_FLAG_NO_ROTATE)) rec.flags = flags;
+      return [rec];
+    }
     case 'Square':
     case 'Circle': {
       const rd = numbersIn(dict, 'RD');
@@ -272,6 +414,21 @@ export function takeOver(dict, key, replies, unmap) {
 }
 
 /**
+ * The popup of an annotation: what its Popup entry points to, but only when that is a popup
+ * annotation whose Parent is this annotation. A Popup entry pointing anywhere else (a link, a
+ * form field) names nothing to remove with the comment.
+ */
+export function popupOf(doc, dict, entry) {
+  const popup = dict.get(annotKey('Popup'));
+  if (popup === undefined) return undefined;
+  const target = doc.context.lookup(popup);
+  if (!(target instanceof PDFDict) || nameIn(target, 'Subtype') !== 'Popup') return undefined;
+  const parent = target.get(annotKey('Parent'));
+  const isParent = entry instanceof PDFRef ? parent instanceof PDFRef && parent.toString() === entry.toString() : parent === dict;
+  return isParent ? popup : undefined;
+}
+
+/**
  * Takes the comment annotations out of a parsed document: {byPage (page index → records
  * without ids), removed (references of the annotations and popups taken out)}.
  */
@@ -296,7 +453,7 @@ export function collectComments(doc) {
       (byPage[i] = byPage[i] || []).push(...recs.map((r) => ({ ...r, meta })));
       taken.add(key);
       if (entry instanceof PDFRef) removed.push(entry);
-      const popup = dict.get(annotKey('Popup'));
+      const popup = popupOf(doc, dict, entry);
       if (popup !== undefined) {
         popups.add(entryKey(popup));
         if (popup instanceof PDFRef) removed.push(popup);

@@ -9,7 +9,7 @@ import { affineOf, pageMap } from '../pdf/geometry.js';
 import { parsePdf, writePdf } from '../pdf/pdf-io.js';
 import { pdfDate } from '../pdf/pdfwrite.js';
 import { docFonts } from '../ui/index.js';
-import { HL_ALPHA, NOTE_SIZE, SHAPE_W, extentOf, markLine, segPoints, shapeSegs } from './comments-model.js';
+import { HL_ALPHA, NOTE_SIZE, SHAPE_W, extentOf, markLine, quadOf, segPoints, shapeSegs, strokePaths } from './comments-model.js';
 
 /** A number for a content stream: rounded to 3 decimals, shortest form. */
 export function nfmt(v) {
@@ -90,11 +90,18 @@ export function rectOps(r) {
   return `${nfmt(r.x)} ${nfmt(r.y)} ${nfmt(r.w)} ${nfmt(r.h)} re`;
 }
 
-/** Underline or strike-out lines across each rectangle. */
+/** A highlight's area: its rectangle, or the quad it was read with (text that may run any way). */
+export function markAreaOps(r) {
+  if (!r.q) return rectOps(r);
+  const [x1, y1, x2, y2, x3, y3, x4, y4] = r.q;
+  return polyOps([{ x: x1, y: y1 }, { x: x2, y: y2 }, { x: x4, y: y4 }, { x: x3, y: y3 }]) + ' h';
+}
+
+/** Underline or strike-out lines across each rectangle, along its text. */
 export function markOps(a) {
   return colorOps(a.color) + ' RG ' + a.rects.map((r) => {
-    const { t, ly } = markLine(r, a.mark);
-    return `${nfmt(t)} w ${nfmt(r.x)} ${nfmt(ly)} m ${nfmt(r.x + r.w)} ${nfmt(ly)} l S`;
+    const { t, x1, y1, x2, y2 } = markLine(r, a.mark);
+    return `${nfmt(t)} w ${nfmt(x1)} ${nfmt(y1)} m ${nfmt(x2)} ${nfmt(y2)} l S`;
   }).join(' ');
 }
 
@@ -125,7 +132,7 @@ export function stampOps(a, font, name) {
 }
 
 export function strokeOps(a) {
-  return `${colorOps(a.color)} RG ${nfmt(a.width)} w 1 J 1 j ${polyOps(a.pts)} S`;
+  return `${colorOps(a.color)} RG ${nfmt(a.width)} w 1 J 1 j ${strokePaths(a).map(polyOps).join(' ')} S`;
 }
 
 export function shapeOps(a) {
@@ -134,15 +141,41 @@ export function shapeOps(a) {
 
 export const PN = (n) => PDFName.of(n);
 
+// Annotation flags: printed; a sticky note also keeps upright on a turned page (viewers treat
+// notes so whatever the flag says, so the note is written as they will show it).
+export const FLAG_PRINT = 4;
+export const FLAG_NO_ROTATE = 16;
+
+/** User-space numbers of display-space points [x1, y1, x2, y2, …]. */
+export function mappedNumbers(pm, nums) {
+  const out = [];
+  for (let k = 0; k + 1 < nums.length; k += 2) {
+    const p = pm.map(nums[k], nums[k + 1]);
+    out.push(p.x, p.y);
+  }
+  return out;
+}
+
 /**
- * What a comment becomes as an annotation: {subtype, entries (in order), ops, alpha, font}; or
- * null for the types with no annotation form (picture, edited text, redaction mark).
+ * A sticky note's rectangle and the matrix of its appearance: the icon hangs upright from its
+ * top-left corner, which is the rectangle's top-left corner in unrotated page space.
+ */
+export function uprightNote(pm, a) {
+  const c = pm.map(a.x, a.y);
+  return {
+    rect: [c.x, c.y - NOTE_SIZE, c.x + NOTE_SIZE, c.y],
+    cm: `1 0 0 -1 ${nfmt(c.x)} ${nfmt(c.y)} cm`,
+  };
+}
+
+/**
+ * What a comment becomes as an annotation: {subtype, entries (in order), ops, alpha, font, and
+ * for a note its own rect, cm and flags}; or null for the types with no annotation form
+ * (picture, edited text, redaction mark).
  */
 export function annotPlan(doc, pm, a, fonts) {
   const ctx = doc.context;
-  const quads = () => ctx.obj(a.rects.flatMap((r) => [
-    pm.map(r.x, r.y), pm.map(r.x + r.w, r.y), pm.map(r.x, r.y + r.h), pm.map(r.x + r.w, r.y + r.h),
-  ]).flatMap((p) => [p.x, p.y]));
+  const quads = () => ctx.obj(a.rects.flatMap((r) => mappedNumbers(pm, quadOf(r))));
   switch (a.type) {
     case 'highlight': {
       if (a.mark) {
@@ -151,14 +184,11 @@ export function annotPlan(doc, pm, a, fonts) {
       const alpha = a.alpha ?? HL_ALPHA;
       return {
         subtype: 'Highlight', entries: [['QuadPoints', quads()], ['CA', alpha]], alpha,
-        ops: `${colorOps(a.color)} rg ${a.rects.map(rectOps).join(' ')} f`,
+        ops: `${colorOps(a.color)} rg ${a.rects.map(markAreaOps).join(' ')} f`,
       };
     }
     case 'stroke': {
-      const ink = ctx.obj([a.pts.flatMap((p) => {
-        const u = pm.map(p.x, p.y);
-        return [u.x, u.y];
-      })]);
+      const ink = ctx.obj(strokePaths(a).map((path) => mappedNumbers(pm, path.flatMap((p) => [p.x, p.y]))));
       const entries = [['InkList', ink], ['BS', ctx.obj({ W: a.width })]];
       if (a.alpha != null) entries.push(['CA', a.alpha]);
       return { subtype: 'Ink', entries, alpha: a.alpha ?? undefined, ops: strokeOps(a) };
@@ -178,16 +208,18 @@ export function annotPlan(doc, pm, a, fonts) {
     case 'text': {
       const cs = colorOps(a.color);
       const shown = textLines(a.text).map((ln, k) => showText(fonts.reg, a.x + 2, a.y + a.size * (0.82 + 1.15 * k), ln));
+      // The text's colour is in DA; C would be the box's fill, and BS W 0 says it has no border:
+      // viewers that draw a text box anew from these would otherwise cover or frame the text.
       return {
-        subtype: 'FreeText', font: ['Helv', fonts.reg],
-        entries: [['DA', PDFString.of(`/Helv ${nfmt(a.size)} Tf ${cs} rg`)], ['Contents', pdfText(a.text)]],
+        subtype: 'FreeText', font: ['Helv', fonts.reg], noFill: true,
+        entries: [['DA', PDFString.of(`/Helv ${nfmt(a.size)} Tf ${cs} rg`)], ['BS', ctx.obj({ W: 0 })], ['Contents', pdfText(a.text)]],
         ops: `BT /Helv ${nfmt(a.size)} Tf ${cs} rg ${shown.join(' ')} ET`,
       };
     }
     case 'note':
       return {
         subtype: 'Text', entries: [['Name', PN('Comment')], ['Open', PDFBool.False], ['Contents', pdfText(a.text)]],
-        ops: noteOps(a),
+        ops: noteOps({ ...a, x: 0, y: 0 }), ...uprightNote(pm, a), flags: a.flags ?? FLAG_PRINT | FLAG_NO_ROTATE,
       };
     case 'stamp':
       return {
@@ -218,7 +250,7 @@ export function writeAnnot(doc, page, pm, a, fonts) {
   const ctx = doc.context;
   const meta = a.meta || {};
   const now = pdfDate(new Date());
-  const rect = userRect(pm.map, annoBox(a, fonts.reg));
+  const rect = desc.rect || userRect(pm.map, annoBox(a, fonts.reg));
 
   const resources = ctx.obj({});
   let ops = desc.ops;
@@ -227,15 +259,15 @@ export function writeAnnot(doc, page, pm, a, fonts) {
     ops = '/GS0 gs ' + ops;
   }
   if (desc.font) resources.set(PN('Font'), ctx.obj({ [desc.font[0]]: desc.font[1].ref }));
-  const ap = ctx.stream(`q ${cmOf(pm)} ${ops} Q`, { Type: 'XObject', Subtype: 'Form', BBox: rect, Resources: resources });
+  const ap = ctx.stream(`q ${desc.cm || cmOf(pm)} ${ops} Q`, { Type: 'XObject', Subtype: 'Form', BBox: rect, Resources: resources });
 
   const dict = ctx.obj({});
   const put = (key, value) => dict.set(PN(key), ctx.obj(value));
   put('Type', PN('Annot'));
   put('Subtype', PN(desc.subtype));
   put('Rect', rect);
-  put('F', 4);
-  put('C', rgbOf(a.color));
+  put('F', desc.flags ?? FLAG_PRINT);
+  if (!desc.noFill) put('C', rgbOf(a.color));
   put('M', PDFString.of(now));
   put('NM', pdfText(annotName(a)));
   for (const [key, value] of desc.entries) put(key, value);
@@ -296,7 +328,7 @@ export async function flatOps(doc, page, a, fonts, res) {
     }
     case 'highlight':
       if (a.mark) return markOps(a);
-      return `/${res.gs(a.alpha ?? HL_ALPHA)} gs ${cs} rg ${a.rects.map(rectOps).join(' ')} f`;
+      return `/${res.gs(a.alpha ?? HL_ALPHA)} gs ${cs} rg ${a.rects.map(markAreaOps).join(' ')} f`;
     case 'stroke':
       if (a.alpha != null) return `/${res.gs(a.alpha)} gs ` + strokeOps(a);
       return strokeOps(a);

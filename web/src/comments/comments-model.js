@@ -54,11 +54,42 @@ export function isBoxAnno(a) {
   return a.type !== 'stroke' && a.type !== 'highlight' && a.type !== 'shape';
 }
 
-/** The line of an underline or strike-out across rectangle r: thickness t at height ly. */
+/**
+ * The quad of a mark's rectangle: its corners as the text sees them, [x1, y1, … x4, y4] for the
+ * text's top-left, top-right, bottom-left and bottom-right. A rectangle read from a file keeps
+ * the quad it was read from (`q`), so text that runs down or up the displayed page (a rotated
+ * page) keeps its direction; a rectangle marked in the workbench is upright text.
+ */
+export function quadOf(r) {
+  return r.q || [r.x, r.y, r.x + r.w, r.y, r.x, r.y + r.h, r.x + r.w, r.y + r.h];
+}
+
+/** The rectangle {x, y, w, h} around a quad. */
+export function quadExtent(q) {
+  const e = extentOf([{ x: q[0], y: q[1] }, { x: q[2], y: q[3] }, { x: q[4], y: q[5] }, { x: q[6], y: q[7] }]);
+  return { x: e.x0, y: e.y0, w: e.x1 - e.x0, h: e.y1 - e.y0 };
+}
+
+/**
+ * The line of an underline or strike-out across rectangle r, along its text: thickness
+ * t = max(0.6, text height / 14), from (x1, y1) to (x2, y2); a strike-out at 0.55 of the text
+ * height from its top, an underline 1.2 × t above its bottom.
+ */
 export function markLine(r, mark) {
-  const t = Math.max(0.6, r.h / 14);
-  const ly = mark === 'strike' ? r.y + 0.55 * r.h : r.y + r.h - 1.2 * t;
-  return { t, ly };
+  const [x1, y1, x2, y2, x3, y3, x4, y4] = quadOf(r);
+  const h = Math.hypot(x3 - x1, y3 - y1);
+  const t = Math.max(0.6, h / 14);
+  // How far from the top edge towards the bottom edge the line runs.
+  const f = mark === 'strike' ? 0.55 : h > 0 ? 1 - (1.2 * t) / h : 1;
+  return { t, x1: x1 + (x3 - x1) * f, y1: y1 + (y3 - y1) * f, x2: x2 + (x4 - x2) * f, y2: y2 + (y4 - y2) * f };
+}
+
+/** The paths of a stroke: its points split where a further path starts (`starts`). */
+export function strokePaths(a) {
+  const cuts = [0, ...(a.starts || []).filter((k) => k > 0 && k < a.pts.length), a.pts.length];
+  const paths = [];
+  for (let k = 0; k + 1 < cuts.length; k++) if (cuts[k + 1] > cuts[k]) paths.push(a.pts.slice(cuts[k], cuts[k + 1]));
+  return paths;
 }
 
 /**

@@ -22,8 +22,36 @@ export const FONTKIT_SCRIPT = 'vendor/fontkit.umd.min.js';
 // Pending downloads and parsed fonts per kind; a failed download is dropped so the next use retries.
 export const CJK = { parser: null, bytes: {}, parsed: {} };
 
+// Code point ranges the embedded Korean font certainly draws, [first, last]: ASCII, the Latin-1
+// letters it has, Greek, Cyrillic, Hangul, kana and full-width forms. Its Hanja are a partial set
+// and left out, so Chinese text counts as not drawable (tests check every range against the font).
+export const KOREAN_FONT_RANGES = [
+  [0x0020, 0x007e], [0x00a0, 0x00a5], [0x00a7, 0x00ae], [0x00b0, 0x00b4], [0x00b6, 0x00c2],
+  [0x00c6, 0x00cb], [0x00cd, 0x00d1], [0x00d3, 0x00d4], [0x00d7, 0x00dc], [0x00de, 0x00e2],
+  [0x00e4, 0x00e4], [0x00e6, 0x00eb], [0x00ed, 0x00f1], [0x00f3, 0x00f4], [0x00f6, 0x00fc],
+  [0x00fe, 0x00fe], [0x0391, 0x03a1], [0x03a3, 0x03a9], [0x03b1, 0x03c1], [0x03c3, 0x03c9],
+  [0x0401, 0x0401], [0x0410, 0x044f], [0x0451, 0x0451], [0x1100, 0x1112], [0x115f, 0x1175],
+  [0x11a8, 0x11c2], [0x2013, 0x2016], [0x2018, 0x2019], [0x201c, 0x201d], [0x2020, 0x2022],
+  [0x2025, 0x2026], [0x2030, 0x2030], [0x3000, 0x3003], [0x3008, 0x3019], [0x3041, 0x3093],
+  [0x30a1, 0x30f6], [0x3131, 0x318e], [0xac00, 0xd7a3], [0xff01, 0xff5e],
+];
+
 export function isWinAnsi(cp) {
   return WINANSI.some(([a, b]) => cp >= a && cp <= b);
+}
+
+export function inKoreanFont(cp) {
+  return KOREAN_FONT_RANGES.some(([a, b]) => cp >= a && cp <= b);
+}
+
+/**
+ * Whether the fonts for written text can draw every character of a text: all of it in the
+ * standard font's repertoire, or all of it in the Korean font's. Line breaks and other control
+ * characters are not drawn and do not count.
+ */
+export function canWriteText(text) {
+  const cps = [...String(text ?? '')].map((ch) => ch.codePointAt(0)).filter((cp) => cp >= 0x20 && cp !== 0x7f);
+  return cps.every(isWinAnsi) || cps.every(inKoreanFont);
 }
 
 /** True when any non-empty text holds a character the standard fonts cannot show. */
