@@ -208,7 +208,8 @@ test('every tool draws on the sample; move, recolour, undo, panel, save, reopen 
     const turned = await comments(t);
     assert.deepEqual(kinds(turned), kinds(reopened));
     const turnedNote = turned.find((a) => a.type === 'note');
-    assert.ok(Math.abs(turnedNote.x - (dims.h - movedNote.y - 20)) < 0.01 && Math.abs(turnedNote.y - movedNote.x) < 0.01,
+    // A note hangs upright from its corner, which turns with the page.
+    assert.ok(Math.abs(turnedNote.x - (dims.h - movedNote.y)) < 0.01 && Math.abs(turnedNote.y - movedNote.x) < 0.01,
       `note turned with the page: ${JSON.stringify(turnedNote)}`);
     assert.equal(turnedNote.meta.NM, movedNote.meta.NM, 'the name survives the rotation');
     await t.execAsync(async () => { await undo(); await reloadQueue; });

@@ -28,6 +28,17 @@ export function listedComments() {
     .filter((g) => g.list.length);
 }
 
+/** Marks the selected comment's row in the list as it stands, without building it again. */
+export function markSelectedRow() {
+  const host = $('comments');
+  if (!host) return;
+  for (const row of host.querySelectorAll('.crow.sel')) row.classList.remove('sel');
+  const id = state.selAnno;
+  if (id === null || id === undefined) return;
+  const row = host.querySelector(`.crow[data-id="${Number(id)}"]`);
+  if (row) row.classList.add('sel');
+}
+
 export function cutText(text) {
   const s = String(text || '');
   return s.length > PANEL_TEXT_MAX ? s.slice(0, PANEL_TEXT_MAX) + '…' : s;

@@ -1,10 +1,15 @@
 // The comment overlay of every page: strokes, highlights and shapes drawn in the page's SVG ink
 // layer, the other comments as boxes; selecting, moving, resizing and deleting them. Records
 // are in displayed-page points, so drawing multiplies by the zoom and the pointer divides by it.
+//
+// A page may carry thousands of comments, so the overlay redraws only what changed: each comment
+// is one group of the ink layer (or one box) remembered with the record it was drawn from, a
+// redraw rebuilds only the comments whose record changed, selecting redraws the two comments
+// whose selection changed, and the pointer is handled once per layer rather than per comment.
 import { dropHistory, findAnno, nextUid, operationRunning, pushHistory, state, whenIdle } from '../document/index.js';
 import { SVG_NS, toast } from '../ui/index.js';
-import { editComment, editNoteText, refreshComments } from './comment-panel.js';
-import { HL_ALPHA, NOTE_SIZE, SHAPE_W, extentOf, isBoxAnno, markLine, segPoints, shapeSegs, shiftDrawn } from './comments-model.js';
+import { editComment, editNoteText, markSelectedRow, refreshComments } from './comment-panel.js';
+import { HL_ALPHA, NOTE_SIZE, SHAPE_W, extentOf, isBoxAnno, markLine, segPoints, shapeSegs, shiftDrawn, strokePaths } from './comments-model.js';
 import { beginEdit } from './edit-text.js';
 
 // Strokes and shapes are easy to hit: the invisible hit path is at least this wide (pixels).
@@ -64,7 +69,8 @@ export function trackPointer(e, onMove, onUp) {
   window.addEventListener('pointercancel', up);
 }
 
-/** The ink layer's two groups: the drawn comments and the live drawing of a gesture. */
+/** The ink layer's two groups: the drawn comments and the live drawing of a gesture. The
+ *  comments' hit targets are handled here, once for the layer. */
 export function inkGroups(rec) {
   let marks = rec.ink.querySelector('g.marks');
   let live = rec.ink.querySelector('g.live');
@@ -72,12 +78,19 @@ export function inkGroups(rec) {
     marks = svgEl('g', { class: 'marks' });
     live = svgEl('g', { class: 'live' });
     rec.ink.replaceChildren(marks, live);
+    rec.inkDrawn = new Map();
+    wireHits(rec, marks);
   }
   return { marks, live };
 }
 
 export function pathOfPoints(pts, s) {
   return pts.map((p, k) => `${k ? 'L' : 'M'}${p.x * s} ${p.y * s}`).join(' ');
+}
+
+/** A stroke's paths as one SVG path (one element, so a marker's overlaps don't darken). */
+export function pathOfStroke(a, s) {
+  return strokePaths(a).map((pts) => pathOfPoints(pts, s)).join(' ');
 }
 
 export function pathOfSegs(segs, s) {
@@ -90,20 +103,20 @@ export function markNodes(a, s, selected) {
   if (a.type === 'stroke') {
     const marker = a.alpha != null;
     nodes.push(svgEl('path', {
-      d: pathOfPoints(a.pts, s), fill: 'none', stroke: a.color, 'stroke-width': a.width * s,
+      d: pathOfStroke(a, s), fill: 'none', stroke: a.color, 'stroke-width': a.width * s,
       'stroke-linecap': 'round', 'stroke-linejoin': 'round', 'stroke-opacity': marker ? a.alpha : null,
       class: marker ? 'blend' : null, opacity: selected ? (marker ? 0.7 : 0.55) : null,
     }));
   } else if (a.type === 'highlight') {
     for (const r of a.rects) {
       if (a.mark) {
-        const { t, ly } = markLine(r, a.mark);
-        const th = Math.max(1, t * s);
-        nodes.push(svgEl('rect', { x: r.x * s, y: ly * s - th / 2, width: r.w * s, height: th, fill: a.color }));
-      } else {
-        nodes.push(svgEl('rect', {
-          x: r.x * s, y: r.y * s, width: r.w * s, height: r.h * s, fill: a.color, 'fill-opacity': a.alpha ?? HL_ALPHA, class: 'blend',
+        // Along the text, as thick as the text makes it (at least a pixel).
+        const l = markLine(r, a.mark);
+        nodes.push(svgEl('line', {
+          x1: l.x1 * s, y1: l.y1 * s, x2: l.x2 * s, y2: l.y2 * s, stroke: a.color, 'stroke-width': Math.max(1, l.t * s),
         }));
+      } else {
+        nodes.push(markArea(r, s, { fill: a.color, 'fill-opacity': a.alpha ?? HL_ALPHA, class: 'blend' }));
       }
       if (selected) {
         nodes.push(svgEl('rect', {
@@ -127,92 +140,161 @@ export function markNodes(a, s, selected) {
   return nodes;
 }
 
-/** Invisible targets along a stroke or shape, or over each highlight rectangle. */
+/** A highlight's area: its rectangle, or the quad of text read from a file. */
+export function markArea(r, s, attrs) {
+  if (!r.q) return svgEl('rect', { ...attrs, x: r.x * s, y: r.y * s, width: r.w * s, height: r.h * s });
+  const [x1, y1, x2, y2, x3, y3, x4, y4] = r.q.map((v) => v * s);
+  return svgEl('polygon', { ...attrs, points: `${x1},${y1} ${x2},${y2} ${x4},${y4} ${x3},${y3}` });
+}
+
+/** Invisible targets along a stroke or shape, or over each highlight rectangle. They take the
+ *  pointer only under Select (the stylesheet turns them off while a drawing tool is on). */
 export function hitNodes(a, s) {
   const attrs = { class: 'anno hit', 'data-id': a.id };
   if (a.type === 'highlight') {
     return a.rects.map((r) => svgEl('rect', { ...attrs, x: r.x * s, y: r.y * s, width: r.w * s, height: r.h * s }));
   }
-  const d = a.type === 'stroke' ? pathOfPoints(a.pts, s) : pathOfSegs(shapeSegs(a), s);
+  const d = a.type === 'stroke' ? pathOfStroke(a, s) : pathOfSegs(shapeSegs(a), s);
   const w = Math.max(HIT_MIN_PX, (a.width || SHAPE_W) * s + 8);
   return [svgEl('path', { ...attrs, d, 'stroke-width': w })];
 }
 
-/** Redraws page i's ink layer from its records. Hit targets take the pointer only under Select. */
+/** What a drawn comment looks like: when this changes, its drawing is rebuilt. */
+export function drawnKey(a, selected) {
+  return `${state.scale}|${selected ? 1 : 0}|${JSON.stringify(a)}`;
+}
+
+/** One comment of the ink layer: its marks and its hit targets. */
+export function inkGroup(a, selected) {
+  const g = svgEl('g', { 'data-id': a.id });
+  g.append(...markNodes(a, state.scale, selected), ...hitNodes(a, state.scale));
+  return g;
+}
+
+/** Places `nodes` as the children of `parent` from index `from` on, touching the document only
+ *  when they are not already there in that order. */
+export function placeChildren(parent, nodes, from = 0) {
+  const children = parent.children;
+  let same = children.length === from + nodes.length;
+  for (let k = 0; same && k < nodes.length; k++) same = children[from + k] === nodes[k];
+  if (same) return;
+  const before = [...children].slice(0, from);
+  parent.replaceChildren(...before, ...nodes);
+}
+
+/** Draws page i's ink layer from its records, rebuilding only the comments that changed. */
 export function renderInk(i) {
   const rec = state.pages[i];
   if (!rec || !rec.ink) return;
-  const s = state.scale;
   const { marks } = inkGroups(rec);
-  const nodes = [];
-  const hits = [];
+  const drawn = new Map();
+  const groups = [];
   for (const a of pageAnnos(i)) {
     if (isBoxAnno(a)) continue;
-    nodes.push(...markNodes(a, s, a.id === state.selAnno));
-    if (state.tool === 'select') {
-      for (const hit of hitNodes(a, s)) {
-        wireHit(hit, i, a);
-        hits.push(hit);
-      }
-    }
+    const selected = a.id === state.selAnno;
+    const key = drawnKey(a, selected);
+    const old = rec.inkDrawn.get(a.id);
+    const g = old && old.key === key ? old.g : inkGroup(a, selected);
+    drawn.set(a.id, { key, g });
+    groups.push(g);
   }
-  marks.replaceChildren(...nodes, ...hits);
+  rec.inkDrawn = drawn;
+  placeChildren(marks, groups);
 }
 
-/** A press on a stroke, shape or highlight selects it; strokes and shapes can then be dragged. */
-export function wireHit(el, i, a) {
-  el.addEventListener('pointerdown', (e) => {
-    if (e.button !== 0 || state.tool !== 'select') return;
-    e.stopPropagation();
-    e.preventDefault();
-    if (commentsLocked()) return;
-    endTyping();
-    selectAnno(a.id);
-    if (a.type === 'highlight') return;
-    const rec = state.pages[i];
-    const start = evToPt(e, rec);
-    let last = start;
-    let moving = false;
-    trackPointer(e, (ev) => {
-      const p = evToPt(ev, rec);
-      if (!moving && Math.hypot(p.x - start.x, p.y - start.y) < DRAG_START_PT) return;
-      const live = findAnno(a.id);
-      if (!live) return;
-      if (!moving) {
-        moving = true;
-        pushHistory();
-      }
-      shiftDrawn(live.a, p.x - last.x, p.y - last.y);
-      last = p;
-      renderInk(i);
-    }, () => {
-      if (moving) refreshComments();
-    });
+/** Draws one comment of page i's ink layer again (a selection, a drag). */
+export function redrawInk(i, a) {
+  const rec = state.pages[i];
+  if (!rec || !rec.ink || isBoxAnno(a)) return;
+  inkGroups(rec);
+  const old = rec.inkDrawn.get(a.id);
+  const selected = a.id === state.selAnno;
+  const key = drawnKey(a, selected);
+  if (old && old.key === key) return;
+  if (!old || !old.g.isConnected) {
+    renderInk(i);
+    return;
+  }
+  const g = inkGroup(a, selected);
+  rec.inkDrawn.set(a.id, { key, g });
+  old.g.replaceWith(g);
+}
+
+/** Presses and double-clicks on the hit targets of a page's ink layer. */
+export function wireHits(rec, marks) {
+  const hitId = (e) => {
+    const hit = e.target && e.target.closest ? e.target.closest('.hit') : null;
+    return hit ? Number(hit.dataset.id) : null;
+  };
+  marks.addEventListener('pointerdown', (e) => {
+    const id = hitId(e);
+    if (id !== null) onHitPress(e, rec, id);
   });
-  el.addEventListener('dblclick', (e) => {
+  marks.addEventListener('dblclick', (e) => {
+    const id = hitId(e);
+    if (id === null) return;
     e.stopPropagation();
     if (commentsLocked()) return;
-    const live = findAnno(a.id);
+    const live = findAnno(id);
     if (live) editComment(live.i, live.a);
   });
 }
 
-/** Page i's comment boxes, rebuilt from the records; a box being typed in is kept as it is. */
+/** A press on a stroke, shape or highlight selects it; strokes and shapes can then be dragged. */
+export function onHitPress(e, rec, id) {
+  if (e.button !== 0 || state.tool !== 'select') return;
+  e.stopPropagation();
+  e.preventDefault();
+  if (commentsLocked()) return;
+  endTyping();
+  const found = findAnno(id);
+  if (!found) return;
+  selectAnno(id);
+  if (found.a.type === 'highlight') return;
+  const start = evToPt(e, rec);
+  let last = start;
+  let moving = false;
+  trackPointer(e, (ev) => {
+    const p = evToPt(ev, rec);
+    if (!moving && Math.hypot(p.x - start.x, p.y - start.y) < DRAG_START_PT) return;
+    const live = findAnno(id);
+    if (!live) return;
+    if (!moving) {
+      moving = true;
+      pushHistory();
+    }
+    shiftDrawn(live.a, p.x - last.x, p.y - last.y);
+    last = p;
+    redrawInk(live.i, live.a);
+  }, () => {
+    if (moving) refreshComments();
+  });
+}
+
+/** Page i's comment boxes from the records: a box is rebuilt only when its record changed, and
+ *  a box being typed in is kept as it is. */
 export function renderBoxes(i) {
   const rec = state.pages[i];
   if (!rec || !rec.overlay) return;
-  const kept = new Map();
-  for (const el of [...rec.overlay.querySelectorAll(':scope > .anno')]) {
-    if (isEditing(el)) kept.set(Number(el.dataset.id), el);
-    else el.remove();
-  }
+  const before = rec.boxDrawn || new Map();
+  const drawn = new Map();
+  const els = [];
   for (const a of pageAnnos(i)) {
     if (!isBoxAnno(a)) continue;
-    const el = kept.get(a.id) || makeBox(a, i);
-    placeBox(el, a);
+    const old = before.get(a.id);
+    const key = drawnKey(a, false);
+    let el = old && (old.key === key || isEditing(old.el)) ? old.el : null;
+    if (!el) {
+      el = makeBox(a, i);
+      placeBox(el, a);
+    }
     el.classList.toggle('sel', a.id === state.selAnno);
-    rec.overlay.appendChild(el);
+    drawn.set(a.id, { key, el });
+    els.push(el);
   }
+  rec.boxDrawn = drawn;
+  // The boxes follow the ink layer, the overlay's first child.
+  placeChildren(rec.overlay, els, rec.overlay.firstElementChild === rec.ink ? 1 : 0);
 }
 
 /** The element of a box comment, with its delete and resize handles. */
@@ -401,18 +483,27 @@ export function lockSignature(id) {
   toast("Signature locked — it can't be moved or copied");
 }
 
-/** Selects comment `id` (null: none) on every page: the boxes keep their elements, so a box
- *  under the pointer survives; the ink layers are drawn again. */
+/** Selects comment `id` (null: none): only the comment that loses the selection and the one
+ *  that gets it are shown anew; a box keeps its element, so a box under the pointer survives. */
 export function selectAnno(id) {
   const prev = state.selAnno;
   if (prev !== null && prev !== undefined && prev !== id) lockSignature(prev);
   state.selAnno = id ?? null;
-  state.pages.forEach((rec, i) => {
-    if (!rec.overlay) return;
-    for (const el of rec.overlay.querySelectorAll(':scope > .anno')) el.classList.toggle('sel', Number(el.dataset.id) === state.selAnno);
-    if (pageAnnos(i).length || rec.ink.querySelector('g.marks > *')) renderInk(i);
-  });
-  refreshComments();
+  for (const changed of new Set([prev, state.selAnno])) showSelection(changed);
+  markSelectedRow();
+}
+
+/** Shows whether comment `id` is the selected one, on its page. */
+export function showSelection(id) {
+  if (id === null || id === undefined) return;
+  const found = findAnno(id);
+  if (!found) return;
+  if (!isBoxAnno(found.a)) {
+    redrawInk(found.i, found.a);
+    return;
+  }
+  const shown = boxBody(found.i, id);
+  if (shown) shown.el.classList.toggle('sel', id === state.selAnno);
 }
 
 /** Deletes a comment as one undo step. */
@@ -471,10 +562,11 @@ export function placeCaret(el, selectAll) {
   sel.addRange(range);
 }
 
-/** The text box element of a comment, if it is shown. */
+/** The box element of a comment and its body, if it is shown. */
 export function boxBody(i, id) {
   const rec = state.pages[i];
-  const el = rec && rec.overlay.querySelector(`:scope > .anno[data-id="${Number(id)}"]`);
+  const drawn = rec && rec.boxDrawn && rec.boxDrawn.get(Number(id));
+  const el = drawn && drawn.el.isConnected ? drawn.el : null;
   return el ? { el, body: el.querySelector(':scope > .body') } : null;
 }
 

@@ -8,8 +8,7 @@ import { toast } from '../ui/index.js';
 import { editNote } from './comment-panel.js';
 import { HL_ALPHA, MARKER_W, NOTE_COLOR, NOTE_SIZE, TEXT_BOX_SIZE, constrainEnd } from './comments-model.js';
 import { startEditText } from './edit-text.js';
-import { addComment, endTyping, evToPt, inkGroups, markNodes, renderInk, selectAnno, startTextBoxEdit,
-  trackPointer } from './overlay.js';
+import { addComment, endTyping, evToPt, inkGroups, markNodes, selectAnno, startTextBoxEdit, trackPointer } from './overlay.js';
 import { buildSwatches, usesHighlightPalette } from './swatches.js';
 import { hlPos, hlRects, keptRects, spanRect } from './text-marks.js';
 
@@ -34,8 +33,8 @@ export function setTool(t) {
   for (const b of document.querySelectorAll('#toolGroup [data-tool]')) b.classList.toggle('on', b.dataset.tool === t);
   bus.emit('tool');
   setOverlayClasses();
+  // The comments' hit targets follow the overlay's class: nothing on the pages is drawn again.
   if (t !== 'select' && state.selAnno !== null && state.selAnno !== undefined) selectAnno(null);
-  state.pages.forEach((_, i) => renderInk(i));
 }
 
 /** Every overlay takes the pointer while a drawing tool is on, with a text cursor for the
