@@ -148,7 +148,7 @@ export function markArea(r, s, attrs) {
 }
 
 /** Invisible targets along a stroke or shape, or over each highlight rectangle. They take the
- *  pointer only under Select (the stylesheet turns them off while a drawing tool is on). */
+ *  pointer only under Select: while a drawing tool is on, the overlay's surface lies over them. */
 export function hitNodes(a, s) {
   const attrs = { class: 'anno hit', 'data-id': a.id };
   if (a.type === 'highlight') {
@@ -169,6 +169,19 @@ export function inkGroup(a, selected) {
   const g = svgEl('g', { 'data-id': a.id });
   g.append(...markNodes(a, state.scale, selected), ...hitNodes(a, state.scale));
   return g;
+}
+
+/** The overlay's surface: over the ink layer, under the comment boxes; it takes the pointer
+ *  while a drawing tool is on. */
+export function toolSurface(rec) {
+  let surface = rec.surface;
+  if (!surface || surface.parentNode !== rec.overlay) {
+    surface = document.createElement('div');
+    surface.className = 'surface';
+    rec.ink.after(surface);
+    rec.surface = surface;
+  }
+  return surface;
 }
 
 /** Places `nodes` as the children of `parent` from index `from` on, touching the document only
@@ -293,8 +306,9 @@ export function renderBoxes(i) {
     els.push(el);
   }
   rec.boxDrawn = drawn;
-  // The boxes follow the ink layer, the overlay's first child.
-  placeChildren(rec.overlay, els, rec.overlay.firstElementChild === rec.ink ? 1 : 0);
+  // The boxes follow the ink layer and the surface.
+  toolSurface(rec);
+  placeChildren(rec.overlay, els, 2);
 }
 
 /** The element of a box comment, with its delete and resize handles. */

@@ -8,7 +8,7 @@ import { toast } from '../ui/index.js';
 import { editNote } from './comment-panel.js';
 import { HL_ALPHA, MARKER_W, NOTE_COLOR, NOTE_SIZE, TEXT_BOX_SIZE, constrainEnd } from './comments-model.js';
 import { startEditText } from './edit-text.js';
-import { addComment, endTyping, evToPt, inkGroups, markNodes, selectAnno, startTextBoxEdit, trackPointer } from './overlay.js';
+import { addComment, endTyping, evToPt, inkGroups, markNodes, selectAnno, startTextBoxEdit, toolSurface, trackPointer } from './overlay.js';
 import { buildSwatches, usesHighlightPalette } from './swatches.js';
 import { hlPos, hlRects, keptRects, spanRect } from './text-marks.js';
 
@@ -33,20 +33,21 @@ export function setTool(t) {
   for (const b of document.querySelectorAll('#toolGroup [data-tool]')) b.classList.toggle('on', b.dataset.tool === t);
   bus.emit('tool');
   setOverlayClasses();
-  // The comments' hit targets follow the overlay's class: nothing on the pages is drawn again.
+  // The overlays' surfaces take or leave the pointer: nothing on the pages is drawn again.
   if (t !== 'select' && state.selAnno !== null && state.selAnno !== undefined) selectAnno(null);
 }
 
-/** Every overlay takes the pointer while a drawing tool is on, with a text cursor for the
- *  tools that work on text. */
+/** Every overlay takes the pointer while a drawing tool is on (its surface covers the drawn
+ *  comments, under the comment boxes), with a text cursor for the tools that work on text. */
 export function setOverlayClasses() {
+  for (const rec of state.pages) if (rec.overlay) setSurfaceClasses(rec);
+}
+
+export function setSurfaceClasses(rec) {
   const active = state.tool !== 'select';
-  const onText = TEXT_MARK_TOOLS.includes(state.tool) || state.tool === 'edittext';
-  for (const rec of state.pages) {
-    if (!rec.overlay) continue;
-    rec.overlay.classList.toggle('active', active);
-    rec.overlay.classList.toggle('hl', active && onText);
-  }
+  const surface = toolSurface(rec);
+  surface.classList.toggle('active', active);
+  surface.classList.toggle('hl', active && (TEXT_MARK_TOOLS.includes(state.tool) || state.tool === 'edittext'));
 }
 
 /** Text boxes of every drawn page are computed in advance for the text marks. */
@@ -60,9 +61,7 @@ export function warmTextBoxes() {
 export function wireOverlay(rec) {
   // The page's index changes when pages move; it is read at the press.
   rec.overlay.addEventListener('pointerdown', (e) => onOverlayPress(e, rec, pageIndexOf(rec)));
-  const active = state.tool !== 'select';
-  rec.overlay.classList.toggle('active', active);
-  rec.overlay.classList.toggle('hl', active && (TEXT_MARK_TOOLS.includes(state.tool) || state.tool === 'edittext'));
+  setSurfaceClasses(rec);
 }
 
 export function onOverlayPress(e, rec, i) {
