@@ -47,7 +47,7 @@ test('click a link box and a bookmark; web links ask, script links are refused; 
 
     // With the Pen, a click on a link is the pen's, not the link's.
     await t.exec(() => setTool('pen'));
-    await t.client.elementClick(await element(t, '.pagewrap[data-i="0"] .overlay'));
+    await t.client.elementClick(await element(t, '.pagewrap[data-i="0"] .overlay > .surface'));
     const penPage = await t.exec(() => state.current);
     await t.exec(() => setTool('select'));
     assert.equal(penPage, 0);

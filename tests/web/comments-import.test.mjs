@@ -184,10 +184,12 @@ const CASES = [
     stayed: ['Text', 'Text', 'Link', 'Widget', 'Polygon', 'Square'],
   },
   {
-    name: "another editor's author, name, subject and date are kept",
+    name: "another editor's author, name, subject, date and rectangle are kept",
     make: () => [{ Subtype: 'Square', Rect: RECT, T: txt('Kim'), NM: lit('acro-77'), Subj: txt('Rectangle'), CreationDate: lit('D:20240102030405Z'), Contents: txt('see') }],
     check: ([s]) => {
-      assert.deepEqual(s.meta, { T: 'Kim', NM: 'acro-77', Subj: 'Rectangle', CreationDate: 'D:20240102030405Z' });
+      const { at, ...meta } = s.meta;
+      assert.deepEqual(meta, { T: 'Kim', NM: 'acro-77', Subj: 'Rectangle', CreationDate: 'D:20240102030405Z', Rect: [100, 600, 200, 650] });
+      assert.equal(typeof at, 'string');
       assert.equal(s.contents, 'see');
     },
     stayed: null,

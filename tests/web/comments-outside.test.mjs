@@ -116,10 +116,10 @@ test('comments of another writer are read back, written again and pass qpdf', as
     assert.deepEqual(ours.map((a) => a.Subtype).sort(), want.map((a) => a.Subtype).sort(), `page ${i + 1}`);
     assert.deepEqual(ours.filter((a) => a.Subtype === 'Ink').map((a) => a.paths), want.filter((a) => a.Subtype === 'Ink').map((a) => a.paths));
     for (const a of ours) assert.ok(a.NM === 'gs-hl-1' || /^tarvo-/.test(a.NM), `page ${i + 1}: ${a.Subtype} named ${a.NM}`);
-    // Shapes keep their rectangle: drawn 3 points wide, shrunk by 1.5 and grown back by 2.5.
+    // Shapes keep their rectangle: drawn 3 points wide inside it, they are written back with it.
     const square = ours.find((a) => a.Subtype === 'Square');
     const orig = want.find((a) => a.Subtype === 'Square').Rect;
-    square.Rect.forEach((v, k) => assert.ok(near(v, orig[k] + (k < 2 ? -1 : 1), 1e-3), `page ${i + 1} square ${square.Rect} vs ${orig}`));
+    assert.deepEqual(square.Rect, orig, `page ${i + 1} square`);
   }
   const hl = written[0].find((a) => a.Subtype === 'Highlight');
   assert.deepEqual(hl.QuadPoints, [72, 712, 210, 712, 72, 696, 210, 696]);

@@ -1,6 +1,7 @@
 // Shared set-up of the comment tests: a page context holding the PDF writer and reader of
 // comments, pages with rotation and crop box, and PDF.js as an independent reader.
 import fs from 'node:fs';
+import { execFileSync } from 'node:child_process';
 import path from 'node:path';
 import { createRequire } from 'node:module';
 import { pageContext, evalIn } from './page-context.mjs';
@@ -99,3 +100,72 @@ export async function pdfjsToUser(bytes) {
 }
 
 export const near = (a, b, eps = 1e-3) => Math.abs(a - b) <= eps;
+
+/**
+ * Every page's annotations as qpdf reads a file (0-based pages): each annotation dictionary
+ * with references followed (streams as {dict, data}: their decoded data in base64), except the
+ * entries that point back at pages or at other annotations (P, Parent, Popup, IRT), which stay
+ * "obj:N N R" strings. Two files with the same annotations written differently compare equal.
+ */
+export function qpdfAnnotations(file) {
+  const json = JSON.parse(execFileSync('qpdf', ['--json=2', '--json-key=pages', '--json-key=qpdf', '--decode-level=generalized',
+    '--json-stream-data=inline', file], { encoding: 'utf8', maxBuffer: 1 << 30 }));
+  const objects = json.qpdf[1];
+  const BACK = new Set(['/P', '/Parent', '/Popup', '/IRT']);
+  const resolve = (v, depth) => {
+    if (typeof v === 'string' && /^\d+ \d+ R$/.test(v)) {
+      const o = objects[`obj:${v}`];
+      if (!o || depth > 12) return v;
+      return o.stream ? { dict: resolve(o.stream.dict, depth + 1), data: o.stream.data } : resolve(o.value, depth + 1);
+    }
+    if (Array.isArray(v)) return v.map((x) => resolve(x, depth + 1));
+    if (v && typeof v === 'object') {
+      const out = {};
+      for (const [k, x] of Object.entries(v)) out[k] = BACK.has(k) ? (typeof x === 'string' ? 'ref' : x) : resolve(x, depth + 1);
+      return out;
+    }
+    return v;
+  };
+  return json.pages.map((p) => {
+    const annots = resolve((objects[`obj:${p.object}`] || {}).value['/Annots'], 0);
+    return (Array.isArray(annots) ? annots : []).filter((a) => a && typeof a === 'object');
+  });
+}
+
+/** The text of a qpdf JSON string value ("u:…" or "b:…" hex), or the value itself. */
+export function qpdfText(v) {
+  if (typeof v !== 'string') return v;
+  if (v.startsWith('u:')) return v.slice(2);
+  if (v.startsWith('b:')) return Buffer.from(v.slice(2), 'hex').toString('latin1');
+  return v;
+}
+
+/** What every viewer relies on of an annotation: subtype, rectangle, contents, author, name,
+ *  flags, colour and quads (numbers rounded to `digits` decimals). */
+export function annotationFace(a, digits = 2) {
+  const round = (v) => (Array.isArray(v) ? v.map((x) => (typeof x === 'number' ? Number(x.toFixed(digits)) : x)) : v);
+  return {
+    Subtype: a['/Subtype'], Rect: round(a['/Rect']), Contents: qpdfText(a['/Contents']) || '', T: qpdfText(a['/T']) || '',
+    NM: qpdfText(a['/NM']) || '', F: a['/F'] ?? 0, C: round(a['/C']), QuadPoints: round(a['/QuadPoints']),
+  };
+}
+
+/** Opens bytes as the page does (the comment annotations taken into the overlay) and saves
+ *  them with nothing changed; `state.annos` then holds what was taken. */
+export async function openAndSave(env, bytes) {
+  env.state.annos = {};
+  const working = await env.fn('importAnnots')(bytes);
+  return env.fn('bake')(working, false);
+}
+
+/** Opens bytes, turns page `index` a quarter clockwise as the page's Rotate command does (the
+ *  comments written into the file, the page turned, the comments read back) and saves. */
+export async function openRotateSave(env, bytes, index) {
+  env.state.annos = {};
+  const working = await env.fn('importAnnots')(bytes);
+  const edited = await env.fn('bake')(working, false);
+  const turned = await env.fn('transformedBytes')(edited, (doc) => env.fn('rotatePages')(doc, [index], 90));
+  env.state.annos = {};
+  const reloaded = await env.fn('importAnnots')(turned);
+  return env.fn('bake')(reloaded, false);
+}

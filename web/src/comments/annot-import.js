@@ -11,7 +11,7 @@ import { pageMap, unmapperOf } from '../pdf/geometry.js';
 import { parsePdf, writePdf } from '../pdf/pdf-io.js';
 import { reachableRefs } from '../pdf/reachable.js';
 import { canWriteText, isWinAnsi } from '../ui/index.js';
-import { HL_ALPHA, NOTE_COLOR, extentOf, quadExtent } from './comments-model.js';
+import { HL_ALPHA, NOTE_COLOR, extentOf, placementKey, quadExtent } from './comments-model.js';
 
 export const IMPORT_TYPES = ['Highlight', 'Underline', 'StrikeOut', 'Ink', 'FreeText', 'Text', 'Square', 'Circle', 'Line', 'Stamp'];
 
@@ -373,6 +373,16 @@ export function convertAnnot(dict, subtype, unmap, rect) {
   }
 }
 
+/**
+ * The rectangle the annotation was written with and where its comment lies: written back as it
+ * was while the comment stays there (`keptRect` in the writer), so a comment opened and saved
+ * keeps the box its program gave it.
+ */
+export function placedAt(dict, map, rec) {
+  const rect = numbersIn(dict, 'Rect').slice(0, 4);
+  return { Rect: [Math.min(rect[0], rect[2]), Math.min(rect[1], rect[3]), Math.max(rect[0], rect[2]), Math.max(rect[1], rect[3])], at: placementKey(map, rec) };
+}
+
 /** The annotation's own texts, written back when it is saved again. */
 export function metaOf(dict) {
   return { T: textIn(dict, 'T'), NM: textIn(dict, 'NM'), Subj: textIn(dict, 'Subj'), CreationDate: textIn(dict, 'CreationDate') };
@@ -439,7 +449,8 @@ export function collectComments(doc) {
   doc.getPages().forEach((page, i) => {
     const annots = page.node.lookupMaybe(annotKey('Annots'), PDFArray);
     if (!annots) return;
-    const unmap = unmapperOf(pageMap(page).map);
+    const { map } = pageMap(page);
+    const unmap = unmapperOf(map);
     const taken = new Set();
     const popups = new Set();
     for (let k = 0; k < annots.size(); k++) {
@@ -450,7 +461,7 @@ export function collectComments(doc) {
       const recs = takeOver(dict, key, replies, unmap);
       if (!recs.length) continue;
       const meta = metaOf(dict);
-      (byPage[i] = byPage[i] || []).push(...recs.map((r) => ({ ...r, meta })));
+      (byPage[i] = byPage[i] || []).push(...recs.map((r) => ({ ...r, meta: { ...meta, ...placedAt(dict, map, r) } })));
       taken.add(key);
       if (entry instanceof PDFRef) removed.push(entry);
       const popup = popupOf(doc, dict, entry);

@@ -9,7 +9,7 @@ import { affineOf, pageMap } from '../pdf/geometry.js';
 import { parsePdf, writePdf } from '../pdf/pdf-io.js';
 import { pdfDate } from '../pdf/pdfwrite.js';
 import { docFonts } from '../ui/index.js';
-import { HL_ALPHA, NOTE_SIZE, SHAPE_W, extentOf, markLine, quadOf, segPoints, shapeSegs, strokePaths } from './comments-model.js';
+import { HL_ALPHA, NOTE_SIZE, SHAPE_W, extentOf, markLine, placementKey, quadOf, segPoints, shapeSegs, strokePaths } from './comments-model.js';
 
 /** A number for a content stream: rounded to 3 decimals, shortest form. */
 export function nfmt(v) {
@@ -243,6 +243,29 @@ export function annotName(a) {
   return meta.NM || `tarvo-${Date.now().toString(36)}-${a.id}`;
 }
 
+// How far the box of a comment's drawing reaches past the drawing itself (see `annoBox`): a
+// rectangle that cuts this margin off still shows all of the drawing.
+export const DRAWN_MARGIN = 1;
+
+/** Whether user-space rectangle `outer` holds the drawing whose box is `inner`. */
+export function holds(outer, inner) {
+  const e = DRAWN_MARGIN + 0.01;
+  return outer[0] <= inner[0] + e && outer[1] <= inner[1] + e && outer[2] >= inner[2] - e && outer[3] >= inner[3] - e;
+}
+
+/**
+ * The Rect of a comment read from a file: the one it was read with while the comment lies where
+ * it was read (so a file opened and saved keeps its boxes), else the box of its drawing `drawn`.
+ * A viewer fits the appearance's BBox (the drawing's box) into Rect, so the original Rect is
+ * kept only where that changes nothing: when it holds the drawing where it is, or for a note,
+ * whose icon simply takes the size of its rectangle.
+ */
+export function keptRect(pm, a, drawn, isNote) {
+  const meta = a.meta || {};
+  if (!Array.isArray(meta.Rect) || meta.at !== placementKey(pm.map, a)) return drawn;
+  return isNote || holds(meta.Rect, drawn) ? meta.Rect : drawn;
+}
+
 /** Writes a comment as an annotation of the page; false for types without an annotation form. */
 export function writeAnnot(doc, page, pm, a, fonts) {
   const desc = annotPlan(doc, pm, a, fonts);
@@ -250,7 +273,8 @@ export function writeAnnot(doc, page, pm, a, fonts) {
   const ctx = doc.context;
   const meta = a.meta || {};
   const now = pdfDate(new Date());
-  const rect = desc.rect || userRect(pm.map, annoBox(a, fonts.reg));
+  const drawn = desc.rect || userRect(pm.map, annoBox(a, fonts.reg));
+  const rect = keptRect(pm, a, drawn, desc.subtype === 'Text');
 
   const resources = ctx.obj({});
   let ops = desc.ops;
@@ -259,7 +283,7 @@ export function writeAnnot(doc, page, pm, a, fonts) {
     ops = '/GS0 gs ' + ops;
   }
   if (desc.font) resources.set(PN('Font'), ctx.obj({ [desc.font[0]]: desc.font[1].ref }));
-  const ap = ctx.stream(`q ${desc.cm || cmOf(pm)} ${ops} Q`, { Type: 'XObject', Subtype: 'Form', BBox: rect, Resources: resources });
+  const ap = ctx.stream(`q ${desc.cm || cmOf(pm)} ${ops} Q`, { Type: 'XObject', Subtype: 'Form', BBox: drawn, Resources: resources });
 
   const dict = ctx.obj({});
   const put = (key, value) => dict.set(PN(key), ctx.obj(value));

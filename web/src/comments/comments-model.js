@@ -186,3 +186,23 @@ export function shiftDrawn(a, dx, dy) {
     a.y2 += dy;
   }
 }
+
+/**
+ * Where a comment lies on the page, independent of how the page is shown: the user-space points
+ * that place it (`map` takes a displayed point to user space, as a page mapping does) with what
+ * sizes its drawing, rounded to hundredths. Equal keys before and after a reload mean the comment
+ * was neither moved nor resized, whatever the page's rotation or crop.
+ */
+export function placementKey(map, a) {
+  const pts = [];
+  const at = (x, y) => {
+    const p = map(x, y);
+    pts.push(Math.round(p.x * 100) / 100, Math.round(p.y * 100) / 100);
+  };
+  if (a.type === 'highlight') for (const r of a.rects) { const q = quadOf(r); for (let k = 0; k < 8; k += 2) at(q[k], q[k + 1]); }
+  else if (a.type === 'stroke') for (const p of a.pts) at(p.x, p.y);
+  else if (a.type === 'shape') { at(a.x1, a.y1); at(a.x2, a.y2); }
+  else at(a.x, a.y);
+  const sized = { text: [a.text, a.size], stroke: [a.width, a.starts], shape: [a.kind, a.width], stamp: [a.w, a.h] }[a.type] || [];
+  return JSON.stringify([a.type, a.mark || '', ...sized, pts]);
+}

@@ -1,0 +1,123 @@
+// Comments written by other programs, opened and saved (and their page turned) as the page does
+// it, judged by qpdf: the files are made by tests/fixtures/make-comment-fixtures.mjs, one per
+// way such comments used to be changed on the way through.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { annotationFace, commentsContext, near, openAndSave, openRotateSave, qpdfAnnotations, qpdfText, root } from './comments-support.mjs';
+
+const fixture = (name) => new Uint8Array(fs.readFileSync(path.join(root, 'tests/fixtures/comments', name)));
+const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'tarvo-comment-faults-'));
+test.after(() => fs.rmSync(tmp, { recursive: true, force: true }));
+
+let written = 0;
+/** The annotations of page 1 of bytes, by name. */
+function annotsByName(bytes) {
+  const file = path.join(tmp, `out-${written++}.pdf`);
+  fs.writeFileSync(file, bytes);
+  return new Map(qpdfAnnotations(file)[0].map((a) => [qpdfText(a['/NM']), a]));
+}
+const byNameOfFixture = (name) => annotsByName(fixture(name));
+
+/** The path operators of an appearance stream after its leading `cm`, mapped to user space:
+ *  [{width, from: [u, v], to: [u, v]}] for every "w … m … l" of it. */
+function strokedLines(ap) {
+  const ops = Buffer.from(ap.data, 'base64').toString('latin1');
+  const cm = /q (\S+) (\S+) (\S+) (\S+) (\S+) (\S+) cm/.exec(ops).slice(1).map(Number);
+  const user = (x, y) => [cm[0] * x + cm[2] * y + cm[4], cm[1] * x + cm[3] * y + cm[5]];
+  const lines = [];
+  for (const m of ops.matchAll(/(\S+) w (\S+) (\S+) m (\S+) (\S+) l/g)) {
+    const [w, x1, y1, x2, y2] = m.slice(1).map(Number);
+    lines.push({ width: w * Math.hypot(cm[0], cm[1]), from: user(x1, y1), to: user(x2, y2) });
+  }
+  return lines;
+}
+
+test('underlines and strike-outs turn with their page: the line runs along the text, as thick as the text makes it', async () => {
+  const env = commentsContext();
+  const before = byNameOfFixture('marks.pdf');
+  for (const [how, save] of [['unchanged', (b) => openAndSave(env, b)], ['page turned', (b) => openRotateSave(env, b, 0)]]) {
+    const after = annotsByName(await save(fixture('marks.pdf')));
+    for (const nm of ['underline', 'strike-out', 'highlight']) {
+      const [a, b] = [before.get(nm), after.get(nm)];
+      assert.ok(b, `${how}: ${nm} is still there`);
+      assert.deepEqual(annotationFace(b).QuadPoints, annotationFace(a).QuadPoints, `${how}: ${nm} keeps its quads`);
+    }
+    for (const nm of ['underline', 'strike-out']) {
+      const q = before.get(nm)['/QuadPoints'];
+      const [line] = strokedLines(after.get(nm)['/AP']['/N']);
+      // The text is 14-point Helvetica from x = q[0] to q[2], between v = q[5] and q[1].
+      assert.ok(line.width > 0.6 && line.width < 1.2, `${how}: ${nm} drawn ${line.width} thick`);
+      assert.ok(near(line.from[1], line.to[1], 0.01), `${how}: ${nm} runs along the text: ${line.from} → ${line.to}`);
+      assert.ok(near(Math.abs(line.to[0] - line.from[0]), q[2] - q[0], 0.01), `${how}: ${nm} as long as the text`);
+      assert.ok(line.from[1] > q[5] && line.from[1] < q[1], `${how}: ${nm} within the text's height`);
+    }
+    // On screen the overlay draws the same lines: after the turn they run down the page.
+    if (how === 'page turned') {
+      const marks = env.state.annos[0].filter((r) => r.mark);
+      for (const r of marks) {
+        const l = env.fn('markLine')(r.rects[0], r.mark);
+        assert.ok(near(l.x1, l.x2, 0.01) && l.t < 1.2, `${r.mark} on the turned page: ${JSON.stringify(l)}`);
+      }
+    }
+  }
+});
+
+test('annotations the overlay cannot reproduce stay in the file untouched; a text box it can comes back with its size and colour in DA and no fill', async () => {
+  const env = commentsContext();
+  const before = byNameOfFixture('kept-native.pdf');
+  const KEPT = ['arabic', 'ol-chiki', 'chinese', 'turned', 'filled', 'centred', 'appearance-only', 'highlighter', 'layer', 'dimension'];
+  for (const [how, save] of [['unchanged', (b) => openAndSave(env, b)], ['page turned', (b) => openRotateSave(env, b, 0)]]) {
+    const after = annotsByName(await save(fixture('kept-native.pdf')));
+    for (const nm of KEPT) assert.deepEqual(after.get(nm), before.get(nm), `${how}: ${nm} untouched`);
+    // Only the purple text box became a comment.
+    assert.deepEqual(Object.values(env.state.annos).flat().map((r) => [r.type, r.meta.NM]), [['text', 'purple']], how);
+    const purple = after.get('purple');
+    assert.equal(purple['/C'], undefined, `${how}: a text box without a fill is written without C`);
+    assert.match(qpdfText(purple['/DA']), /^\/Helv 14 Tf 0\.502 0 0\.502 rg$/, how);
+    assert.equal(qpdfText(purple['/Contents']), 'Purple words', how);
+  }
+});
+
+test('sticky notes on a turned page keep their corner and flags; a new one is written upright, NoRotate', async () => {
+  const env = commentsContext();
+  const before = byNameOfFixture('rotated-notes.pdf');
+  for (const [how, save] of [['unchanged', (b) => openAndSave(env, b)], ['page turned again', (b) => openRotateSave(env, b, 0)]]) {
+    const after = annotsByName(await save(fixture('rotated-notes.pdf')));
+    for (const nm of ['printed', 'upright']) {
+      const [a, b] = [annotationFace(before.get(nm)), annotationFace(after.get(nm))];
+      assert.deepEqual({ ...b, C: undefined }, { ...a, C: undefined }, `${how}: ${nm}`);
+      const ap = after.get(nm)['/AP']['/N'];
+      // Drawn upright from the rectangle's top-left corner, whatever the page's rotation.
+      assert.match(Buffer.from(ap.data, 'base64').toString('latin1'), new RegExp(`^q 1 0 0 -1 ${a.Rect[0]} ${a.Rect[3]} cm `), `${how}: ${nm}`);
+    }
+  }
+  // A note placed on the turned page in the workbench.
+  env.state.annos = { 0: [{ id: 1, type: 'note', x: 100, y: 50, color: '#ffd84d', text: 'new' }] };
+  const fresh = [...annotsByName(await env.fn('bake')(fixture('rotated-notes.pdf'), false)).values()].find((a) => qpdfText(a['/Contents']) === 'new');
+  // Displayed point (100, 50) of a page of 595 × 842 turned a quarter is user point (50, 100).
+  assert.deepEqual(fresh['/Rect'], [50, 80, 70, 100]);
+  assert.equal(fresh['/F'], 4 | 16);
+});
+
+test('an Ink of several paths comes back one annotation with all its paths and its name', async () => {
+  const env = commentsContext();
+  const [before] = byNameOfFixture('ink-paths.pdf').values();
+  for (const [how, save] of [['unchanged', (b) => openAndSave(env, b)], ['page turned', (b) => openRotateSave(env, b, 0)]]) {
+    const after = [...annotsByName(await save(fixture('ink-paths.pdf'))).values()];
+    assert.deepEqual(after.map((a) => [a['/Subtype'], qpdfText(a['/NM'])]), [['/Ink', 'three-paths']], how);
+    const round = (paths) => paths.map((p) => p.map((v) => Number(v.toFixed(2))));
+    assert.deepEqual(round(after[0]['/InkList']), round(before['/InkList']), how);
+  }
+});
+
+test('a Popup entry that points at a link or a form field removes neither; a note\'s own popup goes with it', async () => {
+  const env = commentsContext();
+  const after = annotsByName(await openAndSave(env, fixture('broken-popups.pdf')));
+  for (const nm of ['link', 'field', 'highlight-to-link', 'square-to-field', 'note-with-popup']) assert.ok(after.has(nm), `${nm} is in the file`);
+  assert.equal(after.get('field')['/V'], 'u:typed');
+  assert.ok(!after.has('own-popup'), 'the note\'s popup went with the note');
+  for (const nm of ['highlight-to-link', 'square-to-field']) assert.equal(after.get(nm)['/Popup'], undefined, `${nm} points at nothing now`);
+});
