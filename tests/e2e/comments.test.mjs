@@ -206,7 +206,11 @@ test('every tool draws on the sample; move, recolour, undo, panel, save, reopen 
       await reloadQueue;
     });
     const turned = await comments(t);
-    assert.deepEqual(kinds(turned), kinds(reopened));
+    // The text box turns with the page, as every viewer shows it: upright text boxes are all
+    // the overlay draws, so it stays in the file as written, shown by the renderer.
+    assert.deepEqual(kinds(turned), kinds(reopened).filter((k) => k !== 'text'));
+    const native = await t.execAsync(async () => (await (await state.doc.getPage(1)).getAnnotations()).map((a) => [a.subtype, a.contentsObj.str]));
+    assert.deepEqual(native, [['FreeText', 'Typed box']], 'the text box is in the file');
     const turnedNote = turned.find((a) => a.type === 'note');
     // A note hangs upright from its corner, which turns with the page.
     assert.ok(Math.abs(turnedNote.x - (dims.h - movedNote.y)) < 0.01 && Math.abs(turnedNote.y - movedNote.x) < 0.01,

@@ -44,6 +44,7 @@ test('underlines and strike-outs turn with their page: the line runs along the t
       const [a, b] = [before.get(nm), after.get(nm)];
       assert.ok(b, `${how}: ${nm} is still there`);
       assert.deepEqual(annotationFace(b).QuadPoints, annotationFace(a).QuadPoints, `${how}: ${nm} keeps its quads`);
+      assert.deepEqual(b['/Rect'], a['/Rect'], `${how}: ${nm} keeps its rectangle`);
     }
     for (const nm of ['underline', 'strike-out']) {
       const q = before.get(nm)['/QuadPoints'];
@@ -72,13 +73,24 @@ test('annotations the overlay cannot reproduce stay in the file untouched; a tex
   for (const [how, save] of [['unchanged', (b) => openAndSave(env, b)], ['page turned', (b) => openRotateSave(env, b, 0)]]) {
     const after = annotsByName(await save(fixture('kept-native.pdf')));
     for (const nm of KEPT) assert.deepEqual(after.get(nm), before.get(nm), `${how}: ${nm} untouched`);
-    // Only the purple text box became a comment.
-    assert.deepEqual(Object.values(env.state.annos).flat().map((r) => [r.type, r.meta.NM]), [['text', 'purple']], how);
+    // Only the purple text box became a comment; once its page is turned, it turns with the
+    // page in every viewer, which the overlay's upright text boxes cannot show: it stays.
+    const taken = how === 'unchanged' ? [['text', 'purple']] : [];
+    assert.deepEqual(Object.values(env.state.annos).flat().map((r) => [r.type, r.meta.NM]), taken, how);
     const purple = after.get('purple');
     assert.equal(purple['/C'], undefined, `${how}: a text box without a fill is written without C`);
     assert.match(qpdfText(purple['/DA']), /^\/Helv 14 Tf 0\.502 0 0\.502 rg$/, how);
     assert.equal(qpdfText(purple['/Contents']), 'Purple words', how);
+    assert.deepEqual(purple['/Rect'], before.get('purple')['/Rect'], `${how}: the box keeps the size its program gave it`);
   }
+  // Moved in the workbench, the text box is written where it now is, as large as its text.
+  env.state.annos = {};
+  const working = await env.fn('importAnnots')(fixture('kept-native.pdf'));
+  const [box] = env.state.annos[0];
+  box.x += 50;
+  const moved = annotsByName(await env.fn('bake')(working, false)).get('purple')['/Rect'];
+  const was = before.get('purple')['/Rect'];
+  assert.ok(near(moved[0], was[0] + 50, 0.01) && near(moved[3], was[3], 0.01) && moved[2] - moved[0] < 120, `moved: ${moved}`);
 });
 
 test('sticky notes on a turned page keep their corner and flags; a new one is written upright, NoRotate', async () => {
@@ -120,4 +132,21 @@ test('a Popup entry that points at a link or a form field removes neither; a not
   assert.equal(after.get('field')['/V'], 'u:typed');
   assert.ok(!after.has('own-popup'), 'the note\'s popup went with the note');
   for (const nm of ['highlight-to-link', 'square-to-field']) assert.equal(after.get(nm)['/Popup'], undefined, `${nm} points at nothing now`);
+});
+
+test('a text box on a turned page is written turned as the page is, read back as a comment, and turns with the page when the page is turned again', async () => {
+  const env = commentsContext();
+  env.state.annos = { 0: [{ id: 1, type: 'text', x: 60, y: 80, size: 12, color: '#2b50e0', text: 'Upright on screen' }] };
+  const bytes = await env.fn('bake')(fixture('rotated-notes.pdf'), false);
+  const written = annotsByName(bytes);
+  const [box] = [...written.values()].filter((a) => a['/Subtype'] === '/FreeText');
+  // Viewers that draw it anew from its entries turn it as the page is turned: upright on screen.
+  assert.equal(box['/Rotate'], 90);
+  assert.equal(box['/C'], undefined);
+  env.state.annos = {};
+  await env.fn('importAnnots')(bytes);
+  assert.deepEqual(JSON.parse(JSON.stringify(env.state.annos[0].filter((r) => r.type === 'text').map((r) => [r.text, r.x, r.y]))), [['Upright on screen', 60, 80]]);
+  const turned = [...annotsByName(await openRotateSave(env, bytes, 0)).values()].filter((a) => a['/Subtype'] === '/FreeText');
+  assert.deepEqual(turned, [box], 'the page turned: the text box stays as it was written');
+  assert.ok(!Object.values(env.state.annos).flat().some((r) => r.type === 'text'));
 });

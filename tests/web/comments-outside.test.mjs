@@ -86,20 +86,21 @@ test('comments of another writer are read back, written again and pass qpdf', as
   const annos = JSON.parse(JSON.stringify(env.state.annos));
 
   // Page 1: the hidden strike-out, the circle with an interior colour, the link and both
-  // notes of the reply thread stay in the file; everything else became comments.
+  // notes of the reply thread stay in the file; so does the text box of page 2, which viewers
+  // show turned with that page (it has no Rotate of its own); everything else became comments.
   const kinds = (i) => annos[i].map((a) => env.fn('annoKind')(a));
   assert.deepEqual(kinds(0), ['highlight', 'underline', 'rect', 'stroke', 'note', 'text', 'arrow']);
-  assert.deepEqual(kinds(1), ['rect', 'text', 'note']);
+  assert.deepEqual(kinds(1), ['rect', 'note']);
   assert.deepEqual(kinds(2), ['rect', 'stroke']);
   assert.deepEqual(kinds(3), ['rect', 'note']);
   const stayed = qpdfAnnots(writeTmp('working.pdf', working));
   assert.deepEqual(stayed[0].map((a) => a.Subtype), ['StrikeOut', 'Circle', 'Link', 'Text', 'Text']);
   assert.ok(stayed[0][4].IRT, 'the reply still answers its question');
-  assert.deepEqual(stayed.slice(1).map((p) => p.length), [0, 0, 0]);
+  assert.deepEqual(stayed.slice(1).map((p) => p.map((a) => a.Subtype)), [['FreeText'], [], []]);
 
   // Notes hang from the top-left corner of their rectangle in unrotated page space, as viewers
   // show them, on every page.
-  for (const [i, k] of [[0, 4], [1, 2], [3, 1]]) {
+  for (const [i, k] of [[0, 4], [1, 1], [3, 1]]) {
     const note = annos[i][k];
     const rect = original[i].find((a) => a.Subtype === 'Text' && !a.IRT && a.Rect[0] !== 450).Rect;
     const want = views[i].point(rect[0], rect[3]);
@@ -115,7 +116,8 @@ test('comments of another writer are read back, written again and pass qpdf', as
     // An Ink annotation of several paths comes back one annotation with all its paths.
     assert.deepEqual(ours.map((a) => a.Subtype).sort(), want.map((a) => a.Subtype).sort(), `page ${i + 1}`);
     assert.deepEqual(ours.filter((a) => a.Subtype === 'Ink').map((a) => a.paths), want.filter((a) => a.Subtype === 'Ink').map((a) => a.paths));
-    for (const a of ours) assert.ok(a.NM === 'gs-hl-1' || /^tarvo-/.test(a.NM), `page ${i + 1}: ${a.Subtype} named ${a.NM}`);
+    // Those written again are named; page 2's text box stayed as it was written, unnamed.
+    for (const a of ours) assert.ok(a.NM === 'gs-hl-1' || /^tarvo-/.test(a.NM) || (i === 1 && a.Subtype === 'FreeText'), `page ${i + 1}: ${a.Subtype} named ${a.NM}`);
     // Shapes keep their rectangle: drawn 3 points wide inside it, they are written back with it.
     const square = ours.find((a) => a.Subtype === 'Square');
     const orig = want.find((a) => a.Subtype === 'Square').Rect;
@@ -145,7 +147,7 @@ test('flattened comments are ink on the page where they were', async () => {
     assert.equal(img.at(b.x1 + 6, midY), 255, `page ${i + 1}: nothing beside the square`);
   });
   // The imported comments are gone as annotations; only what stayed native is left.
-  assert.deepEqual(qpdfAnnots(file).map((p) => p.map((a) => a.Subtype)), [['StrikeOut', 'Circle', 'Link', 'Text', 'Text'], [], [], []]);
+  assert.deepEqual(qpdfAnnots(file).map((p) => p.map((a) => a.Subtype)), [['StrikeOut', 'Circle', 'Link', 'Text', 'Text'], ['FreeText'], [], []]);
 });
 
 /** pdftotext's words of page 1: {word, xMin, yMin, xMax, yMax} (top-left origin). */

@@ -107,17 +107,20 @@ export function cornersOf([l, b, r, t]) {
 /**
  * Whether an annotation carries something the overlay cannot reproduce and would lose or change
  * when writing it again: a flag other than Print (hidden, no-print, locked …; a note may also be
- * NoZoom and NoRotate), an optional-content layer, a rotation, an interior colour, a border
+ * NoZoom and NoRotate), an optional-content layer, a rotation (a text box: one not upright on
+ * the displayed page, see `textBoxTurn`), an interior colour, a border
  * style or dash, a border effect, rich text, opacity on a kind the overlay draws opaque, an
  * intent other than the plain kind (a highlighter pen, a dimension line), a measurement, and
  * per kind what `lineKeptNative` and `textBoxKeptNative` list. Such annotations stay in the file.
  */
-export function keptNative(dict, subtype) {
+export function keptNative(dict, subtype, pageRotation = 0) {
   const flags = numberIn(dict, 'F') ?? 0;
   const noteBits = subtype === 'Text' ? ANNOT_FLAG_NO_ZOOM | ANNOT_FLAG_NO_ROTATE : 0;
   if ((flags & ~noteBits) !== ANNOT_FLAG_PRINT) return true;
   if (lookupIn(dict, 'OC') !== undefined || lookupIn(dict, 'Measure') !== undefined) return true;
-  if ((numberIn(dict, 'Rotate') ?? 0) % 360 !== 0) return true;
+  const own = textIn(dict, 'NM').startsWith(OWN_NAME_PREFIX);
+  const turned = subtype === 'FreeText' ? textBoxTurn(dict, pageRotation, own) !== 0 : (numberIn(dict, 'Rotate') ?? 0) % 360 !== 0;
+  if (turned) return true;
   const ic = lookupIn(dict, 'IC', PDFArray);
   if (ic && ic.size() > 0) return true;
   if (lookupIn(dict, 'RC') !== undefined) return true;
@@ -127,7 +130,7 @@ export function keptNative(dict, subtype) {
   const it = nameIn(dict, 'IT');
   if (it && it !== subtype && !(subtype === 'Line' && it === 'LineArrow')) return true;
   if (subtype === 'Line') return lineKeptNative(dict);
-  if (subtype === 'FreeText') return textBoxKeptNative(dict);
+  if (subtype === 'FreeText') return textBoxKeptNative(dict, own, pageRotation);
   return false;
 }
 
@@ -146,9 +149,8 @@ export function lineKeptNative(dict) {
  * a text that exists only in its appearance, that the fonts for written text cannot draw, or
  * that does not fit its rectangle laid out line by line (its writer wrapped or clipped it).
  */
-export function textBoxKeptNative(dict) {
+export function textBoxKeptNative(dict, own, pageRotation = 0) {
   if (lookupIn(dict, 'CL') !== undefined || lookupIn(dict, 'LE') !== undefined) return true;
-  const own = textIn(dict, 'NM').startsWith(OWN_NAME_PREFIX);
   const fill = lookupIn(dict, 'C', PDFArray);
   if (fill && fill.size() > 0 && !own) return true;
   if (borderWidth(dict) > 0) return true;
@@ -156,7 +158,18 @@ export function textBoxKeptNative(dict) {
   const { size } = textStyle(textIn(dict, 'DA'));
   const text = textIn(dict, 'Contents');
   if (!(size > 0) || !text.trim() || !canWriteText(text)) return true;
-  return !own && !textFits(text, size, numbersIn(dict, 'Rect'));
+  return !own && !textFits(text, size, numbersIn(dict, 'Rect'), pageRotation % 180 !== 0);
+}
+
+/**
+ * How far a text box's text is turned on the displayed page, in degrees clockwise: viewers draw
+ * it turned by its Rotate entry against the page's content, which the page's own rotation turns
+ * back. The workbench's own text boxes of before carry no Rotate and were drawn upright.
+ */
+export function textBoxTurn(dict, pageRotation, own) {
+  const rotate = numberIn(dict, 'Rotate');
+  if (rotate === undefined && own) return 0;
+  return (((pageRotation - (rotate ?? 0)) % 360) + 360) % 360;
 }
 
 /** The border width of an annotation: BS W, else the third number of Border, else undefined. */
@@ -170,16 +183,18 @@ export function borderWidth(dict) {
 
 /**
  * Whether a text laid out as the overlay writes it (one line per line break, 2 points of margin,
- * lines 1.15 × size apart) fits a rectangle [l, b, r, t]. Widths are Helvetica's for the
+ * lines 1.15 × size apart) fits a rectangle [l, b, r, t], upright on the displayed page (its
+ * lines run along the rectangle's height when the page is turned a quarter). Widths are Helvetica's for the
  * standard repertoire and a full em for any other character (no narrower than the Korean font's
  * widest), so a text that might not fit counts as not fitting.
  */
-export function textFits(text, size, rect) {
+export function textFits(text, size, rect, quarterTurned = false) {
   if (!rect || rect.length < 4) return false;
   const lines = String(text).split(/\r\n|\r|\n/);
   const width = Math.max(...lines.map((ln) => lineWidth(ln, size)));
-  const w = Math.abs(rect[2] - rect[0]);
-  const h = Math.abs(rect[3] - rect[1]);
+  const across = Math.abs(rect[2] - rect[0]);
+  const down = Math.abs(rect[3] - rect[1]);
+  const [w, h] = quarterTurned ? [down, across] : [across, down];
   return width + 4 <= w + TEXT_FIT_SLACK && lines.length * size * 1.15 <= h + TEXT_FIT_SLACK;
 }
 
@@ -413,13 +428,13 @@ export function replyThreadKeys(doc) {
 }
 
 /** Whether an annotation is one the overlay takes over, and its records. */
-export function takeOver(dict, key, replies, unmap) {
+export function takeOver(dict, key, replies, unmap, pageRotation = 0) {
   const subtype = nameIn(dict, 'Subtype');
   if (!IMPORT_TYPES.includes(subtype) || replies.has(key)) return [];
   if (subtype === 'Stamp' && dict.get(annotKey('TarvoLabel')) === undefined) return [];
   const rect = numbersIn(dict, 'Rect');
   if (!rect || rect.length < 4 || !rect.slice(0, 4).every(Number.isFinite)) return [];
-  if (keptNative(dict, subtype)) return [];
+  if (keptNative(dict, subtype, pageRotation)) return [];
   return convertAnnot(dict, subtype, unmap, rect.slice(0, 4));
 }
 
@@ -449,7 +464,7 @@ export function collectComments(doc) {
   doc.getPages().forEach((page, i) => {
     const annots = page.node.lookupMaybe(annotKey('Annots'), PDFArray);
     if (!annots) return;
-    const { map } = pageMap(page);
+    const { map, rot } = pageMap(page);
     const unmap = unmapperOf(map);
     const taken = new Set();
     const popups = new Set();
@@ -458,7 +473,7 @@ export function collectComments(doc) {
       const dict = doc.context.lookup(entry);
       if (!(dict instanceof PDFDict)) continue;
       const key = entryKey(entry);
-      const recs = takeOver(dict, key, replies, unmap);
+      const recs = takeOver(dict, key, replies, unmap, rot);
       if (!recs.length) continue;
       const meta = metaOf(dict);
       (byPage[i] = byPage[i] || []).push(...recs.map((r) => ({ ...r, meta: { ...meta, ...placedAt(dict, map, r) } })));

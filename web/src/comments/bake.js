@@ -210,9 +210,12 @@ export function annotPlan(doc, pm, a, fonts) {
       const shown = textLines(a.text).map((ln, k) => showText(fonts.reg, a.x + 2, a.y + a.size * (0.82 + 1.15 * k), ln));
       // The text's colour is in DA; C would be the box's fill, and BS W 0 says it has no border:
       // viewers that draw a text box anew from these would otherwise cover or frame the text.
+      // Rotate turns it as the page is turned, so they draw it upright on screen as well; it is
+      // written when 0 too, so a text box whose page is turned later is known to turn with it.
+      const entries = [['DA', PDFString.of(`/Helv ${nfmt(a.size)} Tf ${cs} rg`)], ['BS', ctx.obj({ W: 0 })], ['Contents', pdfText(a.text)],
+        ['Rotate', pm.rot]];
       return {
-        subtype: 'FreeText', font: ['Helv', fonts.reg], noFill: true,
-        entries: [['DA', PDFString.of(`/Helv ${nfmt(a.size)} Tf ${cs} rg`)], ['BS', ctx.obj({ W: 0 })], ['Contents', pdfText(a.text)]],
+        subtype: 'FreeText', font: ['Helv', fonts.reg], noFill: true, entries,
         ops: `BT /Helv ${nfmt(a.size)} Tf ${cs} rg ${shown.join(' ')} ET`,
       };
     }
