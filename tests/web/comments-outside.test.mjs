@@ -8,7 +8,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
-import { commentsContext, openPdfjs, near, root } from './comments-support.mjs';
+import { commentsContext, openPdfjs, near, renderedPage, root } from './comments-support.mjs';
 
 const FIXTURE = path.join(root, 'tests/fixtures/comments/annotated.pdf');
 const fixtureBytes = () => new Uint8Array(fs.readFileSync(FIXTURE));
@@ -66,15 +66,7 @@ async function pageViews(bytes) {
 }
 
 /** Page n (1-based) rendered by pdftoppm at one pixel per point, grey: {w, h, at(x, y)}. */
-function rendered(file, n) {
-  const out = path.join(tmp, `page-${n}`);
-  execFileSync('pdftoppm', ['-f', String(n), '-l', String(n), '-r', '72', '-gray', '-cropbox', '-singlefile', file, out]);
-  const pgm = fs.readFileSync(out + '.pgm');
-  const header = /^P5\s+(\d+)\s+(\d+)\s+(\d+)\s/.exec(pgm.toString('latin1', 0, 40));
-  const [w, h] = [Number(header[1]), Number(header[2])];
-  const data = pgm.subarray(header[0].length);
-  return { w, h, at: (x, y) => data[Math.floor(y) * w + Math.floor(x)] };
-}
+const rendered = (file, n) => renderedPage(file, n, 72, tmp);
 
 const OUR_TYPES = ['Highlight', 'Underline', 'Square', 'Ink', 'Text', 'FreeText', 'Line'];
 

@@ -169,3 +169,19 @@ export async function openRotateSave(env, bytes, index) {
   const reloaded = await env.fn('importAnnots')(turned);
   return env.fn('bake')(reloaded, false);
 }
+
+/** Page n (1-based) of a file as pdftoppm draws it in grey at `dpi` (the crop box), written
+ *  under `dir`: {w, h, data, at(x, y)}; null when pdftoppm cannot draw it. */
+export function renderedPage(file, n, dpi, dir) {
+  const out = path.join(dir, `page-${path.basename(file)}-${n}-${dpi}`);
+  try {
+    execFileSync('pdftoppm', ['-f', String(n), '-l', String(n), '-r', String(dpi), '-gray', '-cropbox', '-singlefile', file, out], { stdio: 'ignore', timeout: 60000 });
+  } catch {
+    return null;
+  }
+  const pgm = fs.readFileSync(out + '.pgm');
+  const header = /^P5\s+(\d+)\s+(\d+)\s+(\d+)\s/.exec(pgm.toString('latin1', 0, 40));
+  const [w, h] = [Number(header[1]), Number(header[2])];
+  const data = pgm.subarray(header[0].length);
+  return { w, h, data, at: (x, y) => data[Math.floor(y) * w + Math.floor(x)] };
+}
