@@ -206,6 +206,14 @@ test('every tool draws on the sample; move, recolour, undo, panel, save, reopen 
       await reloadQueue;
     });
     const turned = await comments(t);
+    // The underline and the strike-out turned with their text: their lines run down the page,
+    // as thin as before (not bars as wide as the text is long).
+    const lines = await t.exec(() => [...state.pages[0].ink.querySelectorAll('line')].map((l) => ({
+      dx: Math.abs(l.x1.baseVal.value - l.x2.baseVal.value), dy: Math.abs(l.y1.baseVal.value - l.y2.baseVal.value),
+      width: Number(l.getAttribute('stroke-width')) / state.scale,
+    })));
+    assert.equal(lines.length, 2);
+    for (const l of lines) assert.ok(l.dx < 0.5 && l.dy > 20 && l.width < 2, `a turned mark line: ${JSON.stringify(l)}`);
     // The text box turns with the page, as every viewer shows it: upright text boxes are all
     // the overlay draws, so it stays in the file as written, shown by the renderer.
     assert.deepEqual(kinds(turned), kinds(reopened).filter((k) => k !== 'text'));
