@@ -164,9 +164,14 @@ export async function openRotateSave(env, bytes, index) {
   env.state.annos = {};
   const working = await env.fn('importAnnots')(bytes);
   const edited = await env.fn('bake')(working, false);
-  const turned = await env.fn('transformedBytes')(edited, (doc) => env.fn('rotatePages')(doc, [index], 90));
+  const change = await env.fn('changeDocument')(edited, (doc) => env.fn('rotatePages')(doc, [index], 90));
   env.state.annos = {};
-  const reloaded = await env.fn('importAnnots')(turned);
+  // As a change in place reads them: from the changed document, written as an update.
+  const reloaded = await env.fn('importAnnots')(change.bytes, change.parsed && {
+    doc: change.parsed.doc,
+    write: async () => (await env.fn('writeParsed')(change.parsed)).bytes,
+  });
+  env.fn('forgetParsed')();
   return env.fn('bake')(reloaded, false);
 }
 
