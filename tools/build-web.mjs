@@ -36,6 +36,16 @@ const VENDOR_FILES = [
   ['libheif-js/libheif-wasm/libheif-bundle.mjs', 'libheif/libheif-1.23.5.mjs'],
   ['libheif-js/libheif-wasm/LICENSE', 'libheif/LICENSE'],
   ['libheif-js/README.md', 'libheif/README.md'],
+  // Text recognition, loaded on first use and checked against pinned digests (ocr/engine.js):
+  // the library, its worker, its engine with and without SIMD, and the LSTM language data.
+  ['tesseract.js/dist/tesseract.min.js', 'tesseract/tesseract.min.js'],
+  ['tesseract.js/dist/worker.min.js', 'tesseract/worker.min.js'],
+  ['tesseract.js/LICENSE.md', 'tesseract/LICENSE.md'],
+  ['tesseract.js-core/tesseract-core-lstm.wasm.js', 'tesseract/tesseract-core-lstm.wasm.js'],
+  ['tesseract.js-core/tesseract-core-simd-lstm.wasm.js', 'tesseract/tesseract-core-simd-lstm.wasm.js'],
+  ['tesseract.js-core/LICENSE', 'tesseract/core-LICENSE'],
+  ['@tesseract.js-data/eng/4.0.0_best_int/eng.traineddata.gz', 'tesseract/lang/eng.traineddata.gz'],
+  ['@tesseract.js-data/kor/4.0.0_best_int/kor.traineddata.gz', 'tesseract/lang/kor.traineddata.gz'],
 ];
 // Whole folders copied as they are.
 const VENDOR_DIRS = [

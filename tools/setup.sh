@@ -16,7 +16,7 @@ PACKAGES=(
   qpdf poppler-utils python3-dbusmock ghostscript openssl libnss3-tools liblcms2-utils
   libheif-examples
   librsvg2-bin
-  python3-docx python3-openpyxl python3-pil libxml2-utils unzip file img2pdf
+  python3-docx python3-openpyxl python3-pil libxml2-utils unzip file img2pdf wdiff
 )
 
 # Only for the benchmarks.

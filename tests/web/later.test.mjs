@@ -22,7 +22,6 @@ test('menu items, buttons and keys of features not built yet say so in one plain
     // [how it is reached, sentence]
     [(ui) => ui.run('runMenu("numbers")'), 'Page numbers are not available yet.'],
     [(ui) => ui.run('runMenu("watermark")'), 'Watermarks are not available yet.'],
-    [(ui) => ui.run('runMenu("ocr")'), 'Text recognition (OCR) is not available yet.'],
     [(ui) => ui.run('runMenu("headerFooter")'), 'Headers and footers are not available yet.'],
     [(ui) => ui.run('runMenu("aiSummary")'), 'The AI assistant is not available yet.'],
     [(ui) => ui.run('runMenu("slides")'), 'Slides from photos is not available yet.'],

@@ -44,6 +44,7 @@ test('the head: policy with the IPC schemes, library scripts in order before the
   }
   assert.ok(directives['script-src'].includes("'wasm-unsafe-eval'"));
   assert.ok(!directives['script-src'].includes("'unsafe-eval'"), 'no eval of strings');
+  assert.deepEqual(directives['script-src'].filter((s) => /^https?:/.test(s)), [], 'scripts come only from the program itself');
   assert.deepEqual(directives['font-src'], ["'self'"]);
   assert.deepEqual(directives['worker-src'], ["'self'", 'blob:']);
   const scripts = [...document.querySelectorAll('script[src]')].map((s) => s.getAttribute('src'));

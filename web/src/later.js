@@ -20,10 +20,8 @@ function cannotOpen([en]) {
 const SAY = {
   ai: ['The AI assistant is not available yet.', 'AI 도우미는 아직 사용할 수 없습니다.'],
   areaCopy: ['Copying an area is not available yet.', '영역 복사는 아직 사용할 수 없습니다.'],
-  compare: ['Compare is not available yet.', '비교는 아직 사용할 수 없습니다.'],
   headerFooter: ['Headers and footers are not available yet.', '머리말·꼬리말은 아직 사용할 수 없습니다.'],
   numbers: ['Page numbers are not available yet.', '쪽 번호는 아직 사용할 수 없습니다.'],
-  ocr: ['Text recognition (OCR) is not available yet.', '글자 인식(OCR)은 아직 사용할 수 없습니다.'],
   paste: ['Pasting is not available yet.', '붙이기는 아직 사용할 수 없습니다.'],
   signature: ['Drawn signatures are not available yet.', '서명 그리기는 아직 사용할 수 없습니다.'],
   slides: ['Slides from photos is not available yet.', '사진으로 슬라이드 만들기는 아직 사용할 수 없습니다.'],
@@ -144,25 +142,6 @@ export function aiSettings() {
   notYet(SAY.ai);
 }
 
-// ---- Compare ------------------------------------------------------------------------------------
-
-/** Waits for compare. */
-export function compareWith() {
-  notYet(SAY.compare);
-}
-/** Waits for compare. */
-export function stepDiff() {
-  notYet(SAY.compare);
-}
-/** Waits for compare. */
-export function openDiffReport() {
-  notYet(SAY.compare);
-}
-/** Waits for compare. */
-export function clearDiff() {
-  notYet(SAY.compare);
-}
-
 // ---- Signatures, stamps, pasted pictures and area copy ------------------------------------------
 
 /** Waits for area marking: a press with the Select tool beside the comments. */
@@ -238,13 +217,6 @@ export function openHeaderFooter() {
 /** Waits for the office readers (old Hangul files go there too). */
 export function openOffice(file) {
   cannotOpen(file && file._oldHwp ? CANNOT_OPEN.oldHwp : CANNOT_OPEN.office);
-}
-
-// ---- OCR -----------------------------------------------------------------------------------------
-
-/** Waits for OCR. */
-export function openOcr() {
-  notYet(SAY.ocr);
 }
 
 // ---- Updates ---------------------------------------------------------------------------------

@@ -6,6 +6,7 @@ import { wireOverlay, renderOverlay } from './comments/index.js';
 import { syncDesktopMenu, refreshRibbon } from './commands/index.js';
 import { renderForm } from './forms/index.js';
 import { refindAfterReload, renderFind, wireFindBar } from './find/index.js';
+import { clearDiff, renderDiff } from './compare/index.js';
 import { buildOutline, loadLinks, renderLinks } from './nav/index.js';
 
 // A page's comments are wired when the stage makes it and drawn whenever it is laid out or drawn.
@@ -20,6 +21,9 @@ bus.on('pagerendered', loadLinks);
 // Find marks follow the page's layout; an open search runs again in a reloaded document.
 bus.on('pagelayout', renderFind);
 bus.on('loaded', refindAfterReload);
+// Compare marks share the find layer; a reload ends a comparison (its marks point at the old pages).
+bus.on('pagelayout', renderDiff);
+bus.on('loaded', clearDiff);
 // The bookmark pane follows the document.
 bus.on('loaded', buildOutline);
 // The menus, the ribbon and the shell's copy of the menus follow the document and the tools.

@@ -29,6 +29,8 @@ import { openPdfA } from './pdfa/index.js';
 import { openRedact, redactMarks, startRedactBox } from './redact/index.js';
 import { openGuide, openAbout } from './guide/index.js';
 import { openExport, openPageImages, extractText } from './export/index.js';
+import { openOcr } from './ocr/index.js';
+import { compareWith, stepDiff, openDiffReport, clearDiff } from './compare/index.js';
 
 export const services = {
   // Opening, saving and changing the document.
@@ -54,6 +56,8 @@ export const services = {
   localFontsRequest,
   // Exports: Word, Excel and PowerPoint, pages as pictures, the text.
   openExport, openPageImages, extractText,
+  // Text recognition of scanned pages, and comparing with another PDF.
+  openOcr, compareWith, stepDiff, openDiffReport, clearDiff,
   // Form filling.
   applyForm, hasForm, renderForm, resetForm,
   // Signing and signature checks.

@@ -80,6 +80,10 @@ export const UI_KO_RE = [
   [/^No text differences with (.+)$/, '$1과(와) 글자 차이가 없습니다'],
   // Lazy, so a trailing ellipsis is the message's own and not part of the name.
   [/^Comparing with (.+?)…?$/, '$1과(와) 비교 중…'],
+  // The comparison's count in its bar and in its report, and the report's key to green.
+  [/^(\d+) changes?$/, '변경 $1개'],
+  [/^(\d+) changes?\.$/, '변경 $1개.'],
+  [/^= only in (.+)\.$/, '= $1에만 있음.'],
   [/^Nothing to reduce — the file is already compact \((.+)\)\.$/, '줄일 것이 없습니다 — 이미 작은 파일입니다 ($1).'],
   [/^Reduced (.+) → (.+) \((\d+)% smaller(.*)$/, '$1 → $2로 줄였습니다 ($3% 작아짐$4'],
   [/^Picture pasted on page (\d+) — drag to place$/, '그림을 $1쪽에 붙였습니다 — 끌어서 놓으세요'],

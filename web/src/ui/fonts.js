@@ -63,10 +63,13 @@ export function needsCjk(texts) {
   return false;
 }
 
-/** Resolves once a script element added to the head has loaded; a failed one is removed again. */
-export function loadScript(address) {
+/** Resolves once a script element added to the head has loaded; a failed one is removed again.
+ *  With `integrity` (a Subresource Integrity digest) the engine runs the script only when its
+ *  bytes match, and fails the load otherwise. */
+export function loadScript(address, integrity) {
   return new Promise((resolve, reject) => {
     const el = document.createElement('script');
+    if (integrity) el.integrity = integrity;
     el.src = address;
     el.onload = () => resolve();
     el.onerror = () => {
