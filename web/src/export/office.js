@@ -4,7 +4,7 @@ import { baseName, download, errText, exportBytes, isCancelled, queueOperation, 
 import { bodySize, canvasPng, exportCanvasFactory, pageContent, pagePng, renderCanvas } from '../layout/index.js';
 import { services } from '../services.js';
 import { releaseCanvas } from '../stage/index.js';
-import { closeModal, escHtml, modalBox, showModal, toast } from '../ui/index.js';
+import { closeModal, modalBox, radioChoice, showModal, toast } from '../ui/index.js';
 import { docxImagePackage, docxTextPackage } from './docx.js';
 import { zipLibraryReady } from './ooxml.js';
 import { pptxPackage } from './pptx.js';
@@ -136,12 +136,6 @@ async function exportOfficeNow(key, layout, indices) {
   } finally {
     if (doc) doc.destroy();
   }
-}
-
-/** A radio choice for dialogs. */
-export function radioChoice(name, value, label, checked) {
-  return '<label class="check"><input type="radio" name="' + escHtml(name) + '" value="' + escHtml(value) + '"'
-    + (checked ? ' checked' : '') + '> <span>' + escHtml(label) + '</span></label>';
 }
 
 /** File ▸ Export to Word / Excel / PowerPoint…: the format, its layout and the pages. */

@@ -5,8 +5,8 @@ import { canvasBytes } from '../formats/index.js';
 import { canvasPng, renderCanvas } from '../layout/index.js';
 import { services } from '../services.js';
 import { releaseCanvas } from '../stage/index.js';
-import { closeModal, modalBox, showModal, toast } from '../ui/index.js';
-import { openExportCopy, radioChoice } from './office.js';
+import { closeModal, modalBox, radioChoice, showModal, toast } from '../ui/index.js';
+import { openExportCopy } from './office.js';
 import { zipLibraryReady, zipPackage } from './ooxml.js';
 
 export const JPEG_PICTURE_QUALITY = 0.9;

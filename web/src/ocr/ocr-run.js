@@ -6,7 +6,7 @@ import { renderCanvas } from '../layout/index.js';
 import { logCaught } from '../log.js';
 import { services } from '../services.js';
 import { pageOf, releaseCanvas } from '../stage/index.js';
-import { closeModal, escHtml, modalBox, showModal, toast } from '../ui/index.js';
+import { closeModal, modalBox, radioChoice, showModal, toast } from '../ui/index.js';
 import { createOcrWorker } from './engine.js';
 import { closeOcrProgress, ocrProgress } from './progress.js';
 import { addTextLayer } from './text-layer.js';
@@ -110,12 +110,6 @@ async function runOcrNow(indices, langs) {
   }
 }
 
-/** A radio choice of the OCR dialog. */
-function choice(name, value, label, checked) {
-  return '<label class="check"><input type="radio" name="' + name + '" value="' + escHtml(value) + '"' + (checked ? ' checked' : '')
-    + '> <span>' + escHtml(label) + '</span></label>';
-}
-
 /** Tools ▸ Recognize text (OCR)…: the pages (those without text first) and the language. */
 export async function openOcr() {
   if (!state.bytes || state.hwp || !services.allowed('modify')) return;
@@ -127,12 +121,12 @@ export async function openOcr() {
   const dlg = modalBox('<h3>Recognize text (OCR)</h3>'
     + '<p class="lead">Turns scanned pages into searchable, copyable text. Recognition runs on this device; the first time, the OCR engine and language data (about 5–8 MB) are downloaded.</p>'
     + '<label class="fld">Pages</label>'
-    + (bare.length ? choice('ocPages', 'bare', 'Pages without text (' + bare.length + ')', true) : '')
-    + choice('ocPages', 'current', 'Current page (' + (current + 1) + ')', preselect === 'current')
-    + (selected ? choice('ocPages', 'selected', 'Selected pages (' + selected.length + ')', preselect === 'selected') : '')
-    + choice('ocPages', 'all', 'All pages (' + all.length + ')', false)
+    + (bare.length ? radioChoice('ocPages', 'bare', 'Pages without text (' + bare.length + ')', true) : '')
+    + radioChoice('ocPages', 'current', 'Current page (' + (current + 1) + ')', preselect === 'current')
+    + (selected ? radioChoice('ocPages', 'selected', 'Selected pages (' + selected.length + ')', preselect === 'selected') : '')
+    + radioChoice('ocPages', 'all', 'All pages (' + all.length + ')', false)
     + '<label class="fld">Language</label>'
-    + OCR_LANGUAGES.map(([value, label], k) => choice('ocLang', value, label, k === 0)).join('')
+    + OCR_LANGUAGES.map(([value, label], k) => radioChoice('ocLang', value, label, k === 0)).join('')
     + (bare.length ? '' : '<p class="lead">Every page already has text; recognising it again adds a second, invisible copy.</p>')
     + '<div class="acts"><button type="button" data-act="cancel">Cancel</button>'
     + '<button type="button" class="primary" data-act="ocr">Recognize</button></div>');

@@ -28,6 +28,12 @@ export function escHtml(text) {
   return String(text ?? '').replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;');
 }
 
+/** A labelled radio button for dialog HTML; the label is text. */
+export function radioChoice(name, value, label, checked) {
+  return '<label class="check"><input type="radio" name="' + escHtml(name) + '" value="' + escHtml(value) + '"'
+    + (checked ? ' checked' : '') + '> <span>' + escHtml(label) + '</span></label>';
+}
+
 /** A dialog element (class "modal" plus `classes`) holding `html`, ready for showModal. */
 export function modalBox(html, classes = '') {
   const el = document.createElement('div');
