@@ -21,7 +21,7 @@ PACKAGES=(
 
 # Only for the benchmarks.
 if [ "${1:-}" = "--bench" ]; then
-  PACKAGES+=(evince x11-apps)
+  PACKAGES+=(evince x11-apps tesseract-ocr tesseract-ocr-eng tesseract-ocr-kor)
 fi
 
 missing=()
