@@ -155,7 +155,7 @@ test('the worker prelude hands the library language codes where it would take th
 
 import { execFileSync } from 'node:child_process';
 import os from 'node:os';
-import { documentPage, openBytes } from './document-context.mjs';
+import { documentPage, openBytes, workingBytes } from './document-context.mjs';
 
 /** pdftotext's words of page 1 with their boxes (points, top-left origin of the shown page). */
 function bboxWords(bytes) {
@@ -202,6 +202,30 @@ test('the text layer: invisible words where they were seen, stretched to their b
   assert.equal(ops.length, 10);
   assert.deepEqual([...ops], ['q', '1 0 0 -1 0 300 cm', 'BT', '3 Tr', '/F 1.8 Tf', '1000 Tz', '1 0 0 -1 1.235 0.988 Tm', 'w Tj', 'ET', 'Q'],
     'a word of height 1 is sized as one of 2; the squeeze is kept at 1000 %; numbers to 3 decimals');
+});
+
+test('a page recognised twice in one session carries both text layers, each one undoable', async () => {
+  // The working document stays parsed between changes: the second layer must not go into the
+  // stream the first one was written from.
+  const page = documentPage();
+  const blank = await page.run(`(async () => {
+    const doc = await PDFLib.PDFDocument.create();
+    doc.addPage([400, 300]);
+    return doc.save();
+  })()`);
+  await openBytes(page, Buffer.from(blank), 'scan.pdf');
+  page.ctx.__results = [{ i: 0, words: [{ t: 'Invoice', x0: 40, y0: 30, x1: 140, y1: 55, base: 52 }] }];
+  // How often the page's own search reads the word (pdftotext drops a word printed over itself).
+  const found = async () => ((await page.run('pageTextIndex(0)')).str.match(/Invoice/g) || []).length;
+  const layer = () => page.run('structuralNow((doc) => addTextLayer(doc, __results), "Recognised", "modify")');
+  await layer();
+  assert.equal(await found(), 1);
+  assert.deepEqual(bboxWords(workingBytes(page)).map((w) => w.t), ['Invoice'], 'pdftotext reads the file');
+  await layer();
+  assert.equal(await found(), 2, 'the second recognition is in the file');
+  assert.equal(page.run('state.edits'), 2);
+  await page.run('undo()');
+  assert.equal(await found(), 1);
 });
 
 test('pages without text: fewer than 8 non-space characters; no pages, nothing to do', async () => {

@@ -51,6 +51,9 @@ function liveViews() {
  * {bytes, changed, added}; `changed` is null when the document was written whole.
  */
 export async function writeParsed(parsed) {
+  // Fonts and pictures embedded by the change are written into their objects only now, as a
+  // whole save would; otherwise the pages would point at objects the update lacks.
+  await parsed.doc.flush();
   const { changed, added, removed } = changesSince(parsed.doc, parsed.tracker);
   if (!changed.length && !removed.length) return { bytes: parsed.bytes, changed, added };
   if (parsed.section && !removed.length) {

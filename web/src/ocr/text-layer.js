@@ -40,7 +40,11 @@ export async function addTextLayer(doc, results) {
     const page = pages[i];
     if (!page || !words.length) continue;
     const name = page.node.newFontDictionary(OCR_FONT, font.ref);
-    page.pushOperators(...ocrTextOperators(words, font, name, affineOf(pageMap(page).map)));
+    // A content stream of its own, never the one the page object drew into before: in a
+    // document kept parsed between changes that one may have been written already, and what is
+    // added to a written stream is not written again.
+    const layer = doc.context.contentStream(ocrTextOperators(words, font, name, affineOf(pageMap(page).map)));
+    page.node.addContentStream(doc.context.register(layer));
   }
 }
 
