@@ -6,10 +6,10 @@
 import { spawn, execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
-import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import WebDriver from 'webdriver';
+import { scratchDir } from '../scratch.mjs';
 
 export const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 // TARVO_BINARY runs another build of the program (one that a parallel rebuild is not rewriting).
@@ -146,7 +146,7 @@ function stopProgramAndDriver(port, driver) {
 export async function startTarvo({ args = [], env = {}, cwd = root, port: reusedPort = null, home: reusedHome = null } = {}) {
   const port = reusedPort || await freePort();
   const driverPort = await freePort();
-  const home = reusedHome || fs.mkdtempSync(path.join(os.tmpdir(), 'tarvo-e2e-'));
+  const home = reusedHome || scratchDir('tarvo-e2e-');
   const childEnv = {
     ...process.env,
     TARVO_PORT: String(port),
@@ -231,7 +231,7 @@ export async function fetchPage(port, urlPath) {
  * Answers a handle with `t` (as from startTarvo), `script` (the folder), `answer`, `asked`, `close`.
  */
 export async function startWithScriptedDialogs(options = {}) {
-  const script = fs.mkdtempSync(path.join(os.tmpdir(), 'tarvo-dialogs-'));
+  const script = scratchDir('tarvo-dialogs-');
   const t = await startTarvo({ ...options, env: { ...(options.env || {}), TARVO_SCRIPTED_DIALOGS: script } });
   let n = 0;
   return {

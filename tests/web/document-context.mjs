@@ -2,13 +2,13 @@
 // and save documents; and the outside tools (qpdf, pdfinfo, pdftotext) that judge what the
 // page wrote.
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
 import vm from 'node:vm';
 import { execFileSync, spawnSync } from 'node:child_process';
 import { createRequire } from 'node:module';
 import { rendererContext } from './renderer-context.mjs';
 import { root } from './page-context.mjs';
+import { withScratchFile } from '../scratch.mjs';
 
 const require = createRequire(import.meta.url);
 const { PDFDocument, StandardFonts, degrees } = require('pdf-lib');
@@ -70,25 +70,19 @@ export async function openBytes(page, bytes, name = 'doc.pdf') {
   return page;
 }
 
-function tmpFile(bytes, name = 'check.pdf') {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tarvo-check-'));
-  const file = path.join(dir, name);
-  fs.writeFileSync(file, bytes);
-  return file;
-}
+/** Runs `use(file)` on the bytes written to a scratch file that is removed right after. */
+const withFile = (bytes, use, name = 'check.pdf') => withScratchFile(bytes, name, use, 'tarvo-check-');
 
 /** qpdf's verdict on the bytes: throws with its output when the check fails (warnings pass). */
 export function qpdfCheck(bytes) {
-  const file = tmpFile(bytes);
-  const r = spawnSync('qpdf', ['--check', file], { encoding: 'utf8' });
+  const r = withFile(bytes, (file) => spawnSync('qpdf', ['--check', file], { encoding: 'utf8' }));
   if (r.status !== 0 && r.status !== 3) throw new Error('qpdf --check failed: ' + r.stdout + r.stderr);
   return r.stdout;
 }
 
 /** pdfinfo of every page: {pages, boxes: [{size: [w, h], rot, crop: [x0, y0, x1, y1]}]}. */
 export function pdfInfo(bytes) {
-  const file = tmpFile(bytes);
-  const out = execFileSync('pdfinfo', ['-f', '1', '-l', '100000', '-box', file], { encoding: 'utf8' });
+  const out = withFile(bytes, (file) => execFileSync('pdfinfo', ['-f', '1', '-l', '100000', '-box', file], { encoding: 'utf8' }));
   const pages = Number(/^Pages:\s+(\d+)/m.exec(out)[1]);
   const boxes = [];
   for (let k = 1; k <= pages; k++) {
@@ -102,8 +96,7 @@ export function pdfInfo(bytes) {
 
 /** qpdf's JSON of the file: its pages (with labels and outlines) and its objects by reference. */
 export function qpdfJson(bytes) {
-  const file = tmpFile(bytes);
-  const json = JSON.parse(execFileSync('qpdf', ['--json', '--json-key=pages', '--json-key=qpdf', file], { encoding: 'utf8', maxBuffer: 1 << 28 }));
+  const json = JSON.parse(withFile(bytes, (file) => execFileSync('qpdf', ['--json', '--json-key=pages', '--json-key=qpdf', file], { encoding: 'utf8', maxBuffer: 1 << 28 })));
   const objects = {};
   for (const [key, entry] of Object.entries(json.qpdf[1])) if (key.startsWith('obj:')) objects[key.slice(4)] = entry.value;
   return { pages: json.pages, objects };
@@ -112,10 +105,11 @@ export function qpdfJson(bytes) {
 /** What `qpdf` makes of `bytes` with `--pages` and the given page selection (its arguments, the
  *  file itself written as "."), e.g. qpdfPages(bytes, '.', '2-4,1'). Other files are paths. */
 export function qpdfPages(bytes, ...selection) {
-  const file = tmpFile(bytes, 'in.pdf');
-  const out = path.join(path.dirname(file), 'out.pdf');
-  execFileSync('qpdf', [file, '--pages', ...selection, '--', out]);
-  return new Uint8Array(fs.readFileSync(out));
+  return withFile(bytes, (file) => {
+    const out = path.join(path.dirname(file), 'out.pdf');
+    execFileSync('qpdf', [file, '--pages', ...selection, '--', out]);
+    return new Uint8Array(fs.readFileSync(out));
+  }, 'in.pdf');
 }
 
 /** How many annotations each page lists, as qpdf reads the file. */
@@ -130,8 +124,7 @@ export function annotationCounts(bytes) {
 
 /** The "Page k" labels in reading order, as pdftotext finds them. */
 export function pageLabels(bytes) {
-  const file = tmpFile(bytes);
-  const text = execFileSync('pdftotext', [file, '-'], { encoding: 'utf8' });
+  const text = withFile(bytes, (file) => execFileSync('pdftotext', [file, '-'], { encoding: 'utf8' }));
   return [...text.matchAll(/Page (\d+)/g)].map((m) => Number(m[1]));
 }
 

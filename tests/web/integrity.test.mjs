@@ -5,7 +5,6 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
 import JSZip from 'jszip';
@@ -14,6 +13,7 @@ import {
   documentPage, textPdf, openBytes, qpdfCheck, pdfInfo, qpdfJson, qpdfPages, workingBytes,
 } from './document-context.mjs';
 import { root } from './page-context.mjs';
+import { scratchDir, withScratchFile } from '../scratch.mjs';
 
 const DIR = path.join(root, 'tests/fixtures/integrity');
 const fixture = (name) => new Uint8Array(fs.readFileSync(path.join(DIR, name)));
@@ -44,9 +44,10 @@ function namedDestinations(json, catalog) {
  *  tagging, optional-content settings and what pdftotext reads: what an operation must keep. */
 function kept(bytes) {
   qpdfCheck(bytes);
-  const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'tarvo-kept-')), 'f.pdf');
-  fs.writeFileSync(file, bytes);
-  const json = JSON.parse(execFileSync('qpdf', ['--json', file], { encoding: 'utf8', maxBuffer: 1 << 26 }));
+  const [json, text] = withScratchFile(bytes, 'f.pdf', (file) => [
+    JSON.parse(execFileSync('qpdf', ['--json', file], { encoding: 'utf8', maxBuffer: 1 << 26 })),
+    execFileSync('pdftotext', [file, '-'], { encoding: 'utf8' }),
+  ], 'tarvo-kept-');
   const catalog = Object.values(json.qpdf[1]).find((o) => o && o.value && o.value['/Type'] === '/Catalog').value;
   return {
     labels: json.pages.map((p) => p.label),
@@ -57,7 +58,7 @@ function kept(bytes) {
     metadata: !!catalog['/Metadata'],
     hiddenLayers: catalog['/OCProperties'] ? catalog['/OCProperties']['/D']['/OFF'].length : 0,
     destinations: namedDestinations(json, catalog),
-    text: execFileSync('pdftotext', [file, '-'], { encoding: 'utf8' }).split(/\s+/).filter(Boolean).join(' '),
+    text: text.split(/\s+/).filter(Boolean).join(' '),
     rotations: pdfInfo(bytes).boxes.map((b) => b.rot),
   };
 }
@@ -100,7 +101,7 @@ test('page labels follow their pages through delete, move and insert, as qpdf mo
     ['a blank page after page 1', 'state.current = 0; insertBlank()', ['.', '1', 'BLANK', '.', '2-4'], [2]],
     ['three pages after page 2', 'insertFiles([new File([three], "three.pdf")], 2)', ['.', '1-2', 'THREE', '.', '3-4'], [3, 4, 5]],
   ];
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tarvo-labels-'));
+  const dir = scratchDir('tarvo-labels-');
   const files = { BLANK: path.join(dir, 'blank.pdf'), THREE: path.join(dir, 'three.pdf') };
   fs.writeFileSync(files.BLANK, blank);
   fs.writeFileSync(files.THREE, three);

@@ -1,18 +1,19 @@
 // Outside checks of Office packages the exports write: `unzip -t` on the package, `xmllint` on
 // every XML part, and Debian's python-docx and openpyxl reading them as Word and Excel would.
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
 import { execFileSync, spawnSync } from 'node:child_process';
+import { scratchDir } from '../scratch.mjs';
 
 // Debian's Python, where python3-docx and python3-openpyxl are installed (a python3 earlier on
 // the PATH may be another one).
 export const PYTHON = '/usr/bin/python3';
 
-/** Writes `bytes` as `name` in a fresh folder, tests the zip and lints every XML part;
- *  answers {file, dir (the unpacked parts), parts (their names)}. */
+/** Writes `bytes` as `name` in a fresh scratch folder, tests the zip and lints every XML part;
+ *  answers {file, dir (the unpacked parts), parts (their names), cleanup (removes them now
+ *  rather than when the tests end)}. */
 export function checkPackage(bytes, name) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tarvo-ooxml-'));
+  const dir = scratchDir('tarvo-ooxml-');
   const file = path.join(dir, name);
   fs.writeFileSync(file, bytes);
   const tested = spawnSync('unzip', ['-t', file], { encoding: 'utf8' });

@@ -1,24 +1,17 @@
 // Outside judges of encrypted files (qpdf, pdftotext) and the password-protected fixtures.
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
 import { spawnSync } from 'node:child_process';
 import { PDFDocument } from 'pdf-lib';
 import { root } from './page-context.mjs';
+import { scratchFile } from '../scratch.mjs';
 import { readSecurity, authenticate } from '../../web/src/pdf/security/index.js';
 
 export const SECURITY = path.join(root, 'tests/fixtures/security');
 export const fixtureBytes = (name) => new Uint8Array(fs.readFileSync(path.join(SECURITY, name)));
 
-let scratch = null;
-/** Writes bytes to a file of their own for an outside tool. */
-export function tmpFile(bytes, name = 'file.pdf') {
-  scratch ??= fs.mkdtempSync(path.join(os.tmpdir(), 'tarvo-security-'));
-  const dir = fs.mkdtempSync(path.join(scratch, 'f'));
-  const file = path.join(dir, name);
-  fs.writeFileSync(file, bytes);
-  return file;
-}
+/** Writes bytes to a file of their own for an outside tool (removed when the tests end). */
+export const tmpFile = (bytes, name = 'file.pdf') => scratchFile(bytes, name, 'tarvo-security-');
 
 function run(tool, args) {
   const r = spawnSync(tool, args, { encoding: 'utf8' });

@@ -3,11 +3,11 @@
 // `openssl ts -reply` that can also answer the ways a faulty or hostile one would.
 import fs from 'node:fs';
 import http from 'node:http';
-import os from 'node:os';
 import path from 'node:path';
 import { execFileSync, spawnSync } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
 import forge from 'node-forge';
+import { scratchDir } from '../scratch.mjs';
 
 export const fixtures = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../fixtures/sign');
 export const P12_PASSWORD = 'tarvo-test';
@@ -19,11 +19,7 @@ export function hasTool(cmd) {
 }
 
 /** A temporary folder removed when the process ends. */
-export function tempDir() {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tarvo-sign-test-'));
-  process.on('exit', () => fs.rmSync(dir, { recursive: true, force: true }));
-  return dir;
-}
+export const tempDir = () => scratchDir('tarvo-sign-test-');
 
 /** pdfsig's verdict for each signature of a file: [{field, valid, whole}]. */
 export function pdfsigVerdicts(file, extra = []) {

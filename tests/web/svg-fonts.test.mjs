@@ -9,10 +9,11 @@ import { createRequire } from 'node:module';
 import { localFontsRequester, svgFontNote, svgPagesPdf, webFontLoader } from '../../web/src/pdf/svg/index.js';
 import { hollowFont } from '../../web/src/pdf/font-hollow.js';
 import { qpdfCheck } from './document-context.mjs';
+import { scratchDir } from '../scratch.mjs';
 import { root } from './page-context.mjs';
 import {
   DEBIAN_WEB_FONTS, DEJAVU, NANUM, fileFontHost, font, fontDescriptors, makeCollection, pageContents,
-  pdfFonts, pdfText, tmpDir, withFsType,
+  pdfFonts, pdfText, withFsType,
 } from './svg-support.mjs';
 
 const require = createRequire(import.meta.url);
@@ -103,7 +104,7 @@ test('faces whose licence forbids embedding, and CFF faces, are passed over', as
 });
 
 test('a face is cut out of a TrueType collection by its PostScript name', async () => {
-  const dir = tmpDir('tarvo-ttc-');
+  const dir = scratchDir('tarvo-ttc-');
   const file = path.join(dir, 'pair.ttc');
   fs.writeFileSync(file, makeCollection([fs.readFileSync(MONO), fs.readFileSync(GOTHIC)]));
   const host = fileFontHost({ local: [file], web: {} });

@@ -7,9 +7,10 @@ import path from 'node:path';
 import { execFileSync } from 'node:child_process';
 import { svgPagesPdf } from '../../web/src/pdf/svg/index.js';
 import { qpdfCheck } from './document-context.mjs';
+import { scratchDir } from '../scratch.mjs';
 import { BANDS_PNG, contractPages } from './svg-contract-pages.mjs';
 import {
-  fileFontHost, hasRsvg, inkShare, makeJpeg, pixelDifference, renderPdf, renderPdfBytes, tmpDir,
+  fileFontHost, hasRsvg, inkShare, makeJpeg, pixelDifference, renderPdf, renderPdfBytes,
 } from './svg-support.mjs';
 
 // Share of pixels allowed to differ: anti-aliasing of edges for vectors; renderers smooth
@@ -19,7 +20,7 @@ const TOLERANCE = { vector: 0.005, picture: 0.05, text: 0.02 };
 const kindOf = (row) => (row.fonts ? 'text' : /picture/i.test(row.name) ? 'picture' : 'vector');
 
 test('every contract row looks as rsvg-convert draws it', { skip: !hasRsvg() && 'rsvg-convert is not installed' }, async () => {
-  const dir = tmpDir('tarvo-svg-render-');
+  const dir = scratchDir('tarvo-svg-render-');
   const rows = contractPages({ jpeg: await makeJpeg(BANDS_PNG, 40, 20) });
   for (const [k, row] of rows.entries()) {
     const bytes = await svgPagesPdf(1, () => row.svg, null, { host: fileFontHost({ local: row.fonts || [] }) });

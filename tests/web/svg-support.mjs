@@ -2,11 +2,11 @@
 // page's host reads the shell's font list and the editor's web fonts, tiny pictures, and the
 // outside tools (pdftoppm, rsvg-convert) that check what a user would see.
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import { execFileSync } from 'node:child_process';
 import { createRequire } from 'node:module';
+import { scratchDir, withScratchFile } from '../scratch.mjs';
 import { localFontMap } from '../../web/src/pdf/svg/font-names.js';
 import { collectionOffsets, isCollection, standaloneFace } from '../../web/src/pdf/svg/font-files.js';
 
@@ -73,9 +73,6 @@ export function fileFontHost({ local = [], web = DEBIAN_WEB_FONTS } = {}) {
   };
 }
 
-export function tmpDir(prefix) {
-  return fs.mkdtempSync(path.join(os.tmpdir(), prefix));
-}
 
 /** A PNG of w×h pixels whose colour at (x, y) is `rgba(x, y)`. */
 export function makePng(w, h, rgba) {
@@ -119,7 +116,7 @@ export async function makeJpeg(png, w, h) {
   const doc = await PDFDocument.create();
   const page = doc.addPage([w * 0.75, h * 0.75]);
   page.drawImage(await doc.embedPng(png), { x: 0, y: 0, width: w * 0.75, height: h * 0.75 });
-  const dir = tmpDir('tarvo-jpeg-');
+  const dir = scratchDir('tarvo-jpeg-');
   fs.writeFileSync(path.join(dir, 'p.pdf'), await doc.save());
   execFileSync('pdftoppm', ['-r', '96', '-jpeg', '-singlefile', path.join(dir, 'p.pdf'), path.join(dir, 'p')]);
   return fs.readFileSync(path.join(dir, 'p.jpg'));
@@ -172,25 +169,22 @@ export const hasRsvg = () => {
   }
 };
 
-function tmpPdf(bytes) {
-  const file = path.join(tmpDir('tarvo-svgpdf-'), 'out.pdf');
-  fs.writeFileSync(file, bytes);
-  return file;
-}
+/** Runs `use(file)` on the bytes written to a scratch PDF that is removed right after. */
+const withPdf = (bytes, use) => withScratchFile(bytes, 'out.pdf', use, 'tarvo-svgpdf-');
 
 /** pdftotext's words of page `page` (1-based): [{word, xMin, yMin, xMax, yMax}] in points, top-left origin. */
 export function pdfWords(bytes, page = 1) {
-  const html = execFileSync('pdftotext', ['-bbox', '-f', String(page), '-l', String(page), tmpPdf(bytes), '-'], { encoding: 'utf8' });
+  const html = withPdf(bytes, (file) => execFileSync('pdftotext', ['-bbox', '-f', String(page), '-l', String(page), file, '-'], { encoding: 'utf8' }));
   return [...html.matchAll(/<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)<\/word>/g)]
     .map((m) => ({ word: m[5].replace(/&amp;/g, '&').replace(/&lt;/g, '<').replace(/&gt;/g, '>'), xMin: +m[1], yMin: +m[2], xMax: +m[3], yMax: +m[4] }));
 }
 
 /** pdftotext's plain text of the whole file. */
-export const pdfText = (bytes) => execFileSync('pdftotext', [tmpPdf(bytes), '-'], { encoding: 'utf8' });
+export const pdfText = (bytes) => withPdf(bytes, (file) => execFileSync('pdftotext', [file, '-'], { encoding: 'utf8' }));
 
 /** pdffonts' rows: [{name, type, embedded, unicode}]. */
 export function pdfFonts(bytes) {
-  const out = execFileSync('pdffonts', [tmpPdf(bytes)], { encoding: 'utf8' }).split('\n').slice(2).filter(Boolean);
+  const out = withPdf(bytes, (file) => execFileSync('pdffonts', [file], { encoding: 'utf8' })).split('\n').slice(2).filter(Boolean);
   return out.map((line) => {
     const cols = line.trim().split(/\s+/);
     const [emb, , uni] = cols.slice(-5, -2);
@@ -199,7 +193,7 @@ export function pdfFonts(bytes) {
 }
 
 /** The PDF's page `index` as rendered by pdftoppm at 96 dpi. */
-export const renderPdfBytes = (bytes) => renderPdf(tmpPdf(bytes));
+export const renderPdfBytes = (bytes) => withPdf(bytes, renderPdf);
 
 /** Each page's content stream as text, read back with pdf-lib. */
 export async function pageContents(bytes) {
