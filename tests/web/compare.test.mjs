@@ -1,9 +1,15 @@
 // Compare without a display: Myers' difference and its limit, the changes between two
 // documents' lines (words inside changed blocks, reflowed text, insertions and where they
-// belong).
+// belong), and a password-protected other file through the page's own renderer.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { pageContext, evalIn } from './page-context.mjs';
+import fs from 'node:fs';
+import path from 'node:path';
+import { execFileSync } from 'node:child_process';
+import { documentPage, openBytes } from './document-context.mjs';
+import { pageContext, evalIn, root } from './page-context.mjs';
+import { dialogTitled, settle, typePassword, press } from './security-support.mjs';
+import { withScratchFile } from '../scratch.mjs';
 
 const ctx = pageContext();
 const fn = (name) => evalIn(ctx, name);
@@ -139,4 +145,38 @@ test('compared words and file names reach the report, the marks and their toolti
   assert.equal(layer.querySelectorAll('script, img').length, 0);
   assert.deepEqual([bar.style.left, bar.style.top, bar.style.width, bar.style.height], ['8px', '8px', '6px', '28px']);
   assert.equal(run('window.__owned'), undefined);
+});
+
+test('a password-protected other file: its password is asked; Cancel ends the comparison silently', async () => {
+  const EXPORT = path.join(root, 'tests/fixtures/export');
+  const report = fs.readFileSync(path.join(EXPORT, 'report.pdf'));
+  const changed = fs.readFileSync(path.join(EXPORT, 'report-changed.pdf'));
+  // The changed report, encrypted by qpdf with the user password "pw".
+  const locked = withScratchFile(changed, 'in.pdf', (file) => {
+    const out = path.join(path.dirname(file), 'locked.pdf');
+    execFileSync('qpdf', ['--encrypt', 'pw', 'owner', '256', '--', file, out]);
+    return new Uint8Array(fs.readFileSync(out));
+  });
+  const page = await openBytes(documentPage(), report, 'report.pdf');
+  page.ctx.__other = [locked];
+  const compare = () => page.run('compareWith(new File(__other, "locked.pdf"))');
+  const shown = () => plain(page.run('({ diff: state.diff && state.diff.hunks.map((h) => [h.del.map((w) => w.t), h.ins.map((w) => w.t).length]),'
+    + ' toast: $("toast").textContent, strip: !!$("ocrBar"), bar: $("diffBar").hidden })'));
+  const before = shown();
+
+  const cancelled = compare();
+  await dialogTitled(page, 'Password required');
+  press(page, 'cancel');
+  assert.equal(await cancelled, false);
+  assert.deepEqual(shown(), { ...before, strip: false }, 'no comparison, no message, no progress strip');
+
+  const compared = compare();
+  await dialogTitled(page, 'Password required');
+  typePassword(page, 'pw');
+  assert.equal(await compared, true);
+  await settle(page);
+  const after = shown();
+  assert.deepEqual(after.diff, [[['1,234.50'], 1], [[], 15]], 'the same changes as with the open file');
+  assert.equal(after.strip, false);
+  assert.equal(after.bar, false, 'the compare bar shows');
 });
