@@ -207,3 +207,31 @@ test('the file is read once when it opens; changes and undo read nothing again',
   await page.run('rotate(90)');
   assert.equal(page.run('reads'), 2, 'a change after undo reads the version it starts from');
 });
+
+test('undo across changes made in place and a document replaced whole gives back each version, its comment kept', async () => {
+  const page = documentPage();
+  await openBytes(page, await commentedPdf(4, [1]), 'mixed.pdf');
+  const comments = () => page.run('JSON.stringify(Object.entries(state.annos).filter(([, list]) => list.length).map(([i, list]) => [i, list.length]))');
+  const versions = [{ bytes: workingBytes(page), comments: comments() }];
+  const steps = [
+    '(state.current = 1, state.selected = new Set([1]), rotate(90))',
+    // A replacement written whole, as redaction and size reduction make one.
+    'queueOperation(() => replaceDocumentNow(async () => writePdf(await parsePdf(await bytesWithEdits()))))',
+    '(state.current = 0, state.selected = new Set([0]), rotate(-90))',
+    'reorderMove(1, 3)',
+  ];
+  for (const step of steps) {
+    await page.run(step);
+    versions.push({ bytes: workingBytes(page), comments: comments() });
+    qpdfCheck(versions[versions.length - 1].bytes);
+  }
+  assert.deepEqual(versions.map((v) => v.comments), ['[["1",1]]', '[["1",1]]', '[["1",1]]', '[["1",1]]', '[["3",1]]'], 'the comment follows its page');
+  assert.deepEqual(pdfInfo(versions[4].bytes).boxes.map((b) => b.rot), [270, 0, 0, 90]);
+  for (let k = versions.length - 2; k >= 0; k--) {
+    await page.run('undo()');
+    assert.deepEqual(workingBytes(page), versions[k].bytes, 'after undoing back to version ' + k);
+    assert.equal(comments(), versions[k].comments, 'the comment of version ' + k);
+  }
+  const out = new Uint8Array(await page.run('exportBytes(true)'));
+  assert.deepEqual(annotationCounts(out), [0, 1, 0, 0]);
+});
