@@ -14,6 +14,7 @@ import { fileURLToPath } from 'node:url';
 import { PDFDocument, PDFName, PDFString } from 'pdf-lib';
 import { startTarvo, waitFor, sleep } from '../tests/e2e/harness.mjs';
 import { median } from './bench-pdfs.mjs';
+import { report } from './report.mjs';
 
 const COUNTS = (process.env.COUNTS || '1000,10000').split(',').map(Number);
 const RUNS = Number(process.env.RUNS || 3);
@@ -136,6 +137,9 @@ async function main() {
     }
     const ms = (key) => `${median(runs.map((x) => x[key])).toFixed(0)} ms`;
     console.log(`${count} | ${ms('open')} | ${ms('select')} | ${ms('tool')} | ${ms('rotate')} | ${ms('undo')}`);
+    const label = `${count.toLocaleString('en')} comments on one page`;
+    const steps = { open: 'open', select: 'select one', tool: 'tool switch', rotate: 'rotate the page', undo: 'undo the rotation' };
+    for (const [key, what] of Object.entries(steps)) report({ what: `${label}: ${what}`, value: median(runs.map((x) => x[key])), unit: 'ms' });
   }
 }
 
