@@ -13,8 +13,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { PDFDocument, PDFName, PDFString } from 'pdf-lib';
 import { startTarvo, waitFor, sleep } from '../tests/e2e/harness.mjs';
-import { median } from './bench-pdfs.mjs';
-import { report } from './report.mjs';
+import { median, report } from './report.mjs';
 
 const COUNTS = (process.env.COUNTS || '1000,10000').split(',').map(Number);
 const RUNS = Number(process.env.RUNS || 3);
@@ -135,11 +134,15 @@ async function main() {
       runs.push(await runOnce(count, base64));
       await sleep(300);
     }
-    const ms = (key) => `${median(runs.map((x) => x[key])).toFixed(0)} ms`;
-    console.log(`${count} | ${ms('open')} | ${ms('select')} | ${ms('tool')} | ${ms('rotate')} | ${ms('undo')}`);
-    const label = `${count.toLocaleString('en')} comments on one page`;
-    const steps = { open: 'open', select: 'select one', tool: 'tool switch', rotate: 'rotate the page', undo: 'undo the rotation' };
-    for (const [key, what] of Object.entries(steps)) report({ what: `${label}: ${what}`, value: median(runs.map((x) => x[key])), unit: 'ms' });
+    const ms = (key) => median(runs.map((x) => x[key]));
+    console.log(`${count} | ${[ms('open'), ms('select'), ms('tool'), ms('rotate'), ms('undo')].map((v) => `${v.toFixed(0)} ms`).join(' | ')}`);
+    const goal = count >= 10000 ? '≤ 100 ms' : undefined;
+    const what = (action) => `${count.toLocaleString('en')} comments of another program on a page: ${action}`;
+    report({ what: what('open'), value: ms('open'), unit: 'ms' });
+    report({ what: what('select one'), value: ms('select'), unit: 'ms', goal });
+    report({ what: what('switch tools'), value: ms('tool'), unit: 'ms', goal });
+    report({ what: what('rotate the page'), value: ms('rotate'), unit: 'ms' });
+    report({ what: what('undo the rotation'), value: ms('undo'), unit: 'ms' });
   }
 }
 
