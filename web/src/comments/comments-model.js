@@ -195,14 +195,24 @@ export function shiftDrawn(a, dx, dy) {
  */
 export function placementKey(map, a) {
   const pts = [];
-  const at = (x, y) => {
+  for (const [x, y] of placingPoints(a)) {
     const p = map(x, y);
     pts.push(Math.round(p.x * 100) / 100, Math.round(p.y * 100) / 100);
-  };
-  if (a.type === 'highlight') for (const r of a.rects) { const q = quadOf(r); for (let k = 0; k < 8; k += 2) at(q[k], q[k + 1]); }
-  else if (a.type === 'stroke') for (const p of a.pts) at(p.x, p.y);
-  else if (a.type === 'shape') { at(a.x1, a.y1); at(a.x2, a.y2); }
-  else at(a.x, a.y);
+  }
   const sized = { text: [a.text, a.size], stroke: [a.width, a.starts], shape: [a.kind, a.width], stamp: [a.w, a.h] }[a.type] || [];
   return JSON.stringify([a.type, a.mark || '', ...sized, pts]);
+}
+
+/** The displayed points [x, y] that place a comment: a mark's quads, a stroke's points, a
+ *  shape's ends, else its corner. */
+export function placingPoints(a) {
+  if (a.type === 'highlight') {
+    return a.rects.flatMap((r) => {
+      const q = quadOf(r);
+      return [[q[0], q[1]], [q[2], q[3]], [q[4], q[5]], [q[6], q[7]]];
+    });
+  }
+  if (a.type === 'stroke') return a.pts.map((p) => [p.x, p.y]);
+  if (a.type === 'shape') return [[a.x1, a.y1], [a.x2, a.y2]];
+  return [[a.x, a.y]];
 }
