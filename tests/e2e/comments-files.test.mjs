@@ -28,14 +28,36 @@ async function saveAs(s, out) {
   await waitFor(() => fs.existsSync(out) && fs.statSync(out).size > 0 && s.t.exec(() => !operationRunning()), { what: `${path.basename(out)} saved`, timeout: 30000 });
 }
 
-test('a file of another program saved unchanged and with its page turned keeps its comments as written', async () => {
+/**
+ * Starts the program on fixture `name` and waits until its `comments` comments are read; runs
+ * `body(s, file, dir)` with a scratch folder for saved files; closes and cleans up.
+ */
+async function withFixture(name, comments, body) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tarvo-comment-files-'));
-  const kept = path.join(FIXTURES, 'kept-native.pdf');
-  const s = await startWithScriptedDialogs({ args: [kept] });
+  const file = path.join(FIXTURES, name);
+  const s = await startWithScriptedDialogs({ args: [file] });
   try {
-    // Of this file only the purple text box becomes a comment; the rest stays as written.
-    await waitFor(() => s.t.exec(() => state.name === 'kept-native.pdf' && (state.annos[0] || []).length === 1 && !operationRunning()),
-      { what: 'the file and its one comment', timeout: 30000 });
+    await waitFor(() => s.t.exec((n, want) => state.name === n && (state.annos[0] || []).length === want && !operationRunning(), name, comments),
+      { what: `${name} and its comments`, timeout: 30000 });
+    await body(s, file, dir);
+  } finally {
+    await s.close();
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+/** Turns the first page a quarter with the Rotate command. */
+function turnFirstPage(s) {
+  return s.t.execAsync(async () => {
+    state.selected = new Set([0]);
+    await rotate(90);
+    await reloadQueue;
+  });
+}
+
+test('a file of another program saved unchanged and with its page turned keeps its comments as written', async () => {
+  // Of this file only the purple text box becomes a comment; the rest stays as written.
+  await withFixture('kept-native.pdf', 1, async (s, kept, dir) => {
     const unchanged = path.join(dir, 'unchanged.pdf');
     await saveAs(s, unchanged);
     const [before, after] = [byName(kept), byName(unchanged)];
@@ -50,35 +72,19 @@ test('a file of another program saved unchanged and with its page turned keeps i
     assert.match(qpdfText(purple['/DA']), /^\/Helv 14 Tf 0\.502 0 0\.502 rg$/);
 
     // The page turned: the rectangles in page space stay; the text box turns with the page.
-    await s.t.execAsync(async () => {
-      state.selected = new Set([0]);
-      await rotate(90);
-      await reloadQueue;
-    });
+    await turnFirstPage(s);
     assert.deepEqual(await s.t.exec(() => (state.annos[0] || []).length), 0);
     const turned = path.join(dir, 'turned.pdf');
     await saveAs(s, turned);
     const rotated = byName(turned);
     for (const [nm, a] of after) assert.deepEqual(annotationFace(rotated.get(nm)), annotationFace(a), `${nm} after the turn`);
     assert.deepEqual(rotated.get('purple'), purple, 'the text box is as it was written before the turn');
-  } finally {
-    await s.close();
-    fs.rmSync(dir, { recursive: true, force: true });
-  }
+  });
 });
 
 test('underlines and strike-outs of another program turn with their page on screen and in the saved file', async () => {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tarvo-comment-marks-'));
-  const marks = path.join(FIXTURES, 'marks.pdf');
-  const s = await startWithScriptedDialogs({ args: [marks] });
-  try {
-    await waitFor(() => s.t.exec(() => state.name === 'marks.pdf' && (state.annos[0] || []).length === 3 && !operationRunning()),
-      { what: 'the file and its marks', timeout: 30000 });
-    await s.t.execAsync(async () => {
-      state.selected = new Set([0]);
-      await rotate(90);
-      await reloadQueue;
-    });
+  await withFixture('marks.pdf', 3, async (s, marks, dir) => {
+    await turnFirstPage(s);
     await waitFor(() => s.t.exec(() => (state.annos[0] || []).length === 3 && state.pages[0].rendered), { what: 'the marks read back' });
     // On screen: lines down the turned page, as thin as the text makes them.
     const lines = await s.t.exec(() => [...state.pages[0].ink.querySelectorAll('line')].map((l) => ({
@@ -91,8 +97,5 @@ test('underlines and strike-outs of another program turn with their page on scre
     await saveAs(s, turned);
     const [before, after] = [byName(marks), byName(turned)];
     for (const nm of ['underline', 'strike-out', 'highlight']) assert.deepEqual(annotationFace(after.get(nm)), annotationFace(before.get(nm)), nm);
-  } finally {
-    await s.close();
-    fs.rmSync(dir, { recursive: true, force: true });
-  }
+  });
 });
