@@ -4,10 +4,10 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { annotationFace, qpdfAnnotations, qpdfText } from '../web/comments-support.mjs';
+import { scratchDir } from '../scratch.mjs';
 import { startWithScriptedDialogs, waitFor } from './harness.mjs';
 
 const FIXTURES = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../fixtures/comments');
@@ -33,7 +33,7 @@ async function saveAs(s, out) {
  * `body(s, file, dir)` with a scratch folder for saved files; closes and cleans up.
  */
 async function withFixture(name, comments, body) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tarvo-comment-files-'));
+  const dir = scratchDir('tarvo-comment-files-');
   const file = path.join(FIXTURES, name);
   const s = await startWithScriptedDialogs({ args: [file] });
   try {
@@ -42,7 +42,6 @@ async function withFixture(name, comments, body) {
     await body(s, file, dir);
   } finally {
     await s.close();
-    fs.rmSync(dir, { recursive: true, force: true });
   }
 }
 

@@ -7,14 +7,13 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
 import { spawnSync } from 'node:child_process';
 import { PDFLib, annotationFace, commentsContext, openAndSave, openRotateSave, qpdfAnnotations, renderedPage, root } from './comments-support.mjs';
+import { scratchDir } from '../scratch.mjs';
 
 const CORPUS = path.join(root, '../shared/corpus/pdf');
-const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'tarvo-comment-corpus-'));
-test.after(() => fs.rmSync(tmp, { recursive: true, force: true }));
+const tmp = scratchDir('tarvo-comment-corpus-');
 // Pictures at this resolution show every comment while keeping the run short.
 const DPI = 24;
 // A picture matches when at most this share of its pixels differs by more than a quarter of the

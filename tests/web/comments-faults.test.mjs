@@ -4,13 +4,12 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
 import { annotationFace, commentsContext, near, openAndSave, openRotateSave, qpdfAnnotations, qpdfText, root } from './comments-support.mjs';
+import { scratchDir } from '../scratch.mjs';
 
 const fixture = (name) => new Uint8Array(fs.readFileSync(path.join(root, 'tests/fixtures/comments', name)));
-const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'tarvo-comment-faults-'));
-test.after(() => fs.rmSync(tmp, { recursive: true, force: true }));
+const tmp = scratchDir('tarvo-comment-faults-');
 
 let written = 0;
 /** The annotations of page 1 of bytes, by name. */
