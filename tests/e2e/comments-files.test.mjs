@@ -77,7 +77,10 @@ test('a file of another program saved unchanged and with its page turned keeps i
     await saveAs(s, turned);
     const rotated = byName(turned);
     for (const [nm, a] of after) assert.deepEqual(annotationFace(rotated.get(nm)), annotationFace(a), `${nm} after the turn`);
-    assert.deepEqual(rotated.get('purple'), purple, 'the text box is as it was written before the turn');
+    // What the save wrote, but for its dates: the turn wrote it once more, and a comment whose
+    // file gave it no creation date is dated at each write, as its modification date is.
+    const undated = ({ '/M': m, '/CreationDate': c, ...rest }) => rest;
+    assert.deepEqual(undated(rotated.get('purple')), undated(purple), 'the text box is as it was written before the turn');
   });
 });
 
