@@ -20,10 +20,17 @@ async function opened() {
   const file = path.join(dir, 'secret.pdf');
   fs.copyFileSync(SECRET, file);
   const s = await startWithScriptedDialogs({ args: [file] });
-  await waitFor(() => s.t.exec(() => typeof state === 'object' && state.name === 'secret.pdf' && state.numPages === 3
-    && !!state.pages[1] && state.pages[1].rendered && typeof MODEL !== 'undefined'), { what: 'secret.pdf', timeout: 30000 });
-  await s.t.exec(() => { setFit('actual'); });
-  await sleep(300);
+  try {
+    await waitFor(() => s.t.exec(() => typeof state === 'object' && state.name === 'secret.pdf' && state.numPages === 3
+      && !!state.pages[1] && state.pages[1].rendered && typeof MODEL !== 'undefined'), { what: 'secret.pdf', timeout: 30000 });
+    await s.t.exec(() => { setFit('actual'); });
+    await sleep(300);
+  } catch (err) {
+    // A program left running would keep the whole end-to-end run from ending.
+    await s.close();
+    fs.rmSync(dir, { recursive: true, force: true });
+    throw err;
+  }
   return { s, t: s.t, dir };
 }
 
