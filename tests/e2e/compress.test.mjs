@@ -9,7 +9,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
 import { startWithScriptedDialogs, waitFor } from './harness.mjs';
-import { qpdfCheck } from '../web/document-context.mjs';
+import { pdfInfo, qpdfCheck } from '../web/document-context.mjs';
 import { tmpFile } from '../web/redact-support.mjs';
 
 const PICTURES = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../fixtures/compress/pictures.pdf');
@@ -114,6 +114,39 @@ test('pictures that qualify are made smaller and look the same; masks and other 
     // Undo brings the old file back.
     await t.exec(() => { undo(); });
     await waitFor(async () => (await lastToast(t)) === 'Undone', { what: 'the undo' });
+    assert.deepEqual(await working(t), before);
+  } finally {
+    await s.close();
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+test('a rotation asked for while the pictures are reduced follows the reduction; undo takes them back one at a time', async () => {
+  const { s, t, dir } = await opened(PICTURES, NAMES.length);
+  try {
+    const before = await working(t);
+    await t.exec(() => { document.getElementById('toast').textContent = ''; runMenu('compress'); });
+    await waitFor(() => t.exec(() => !!document.querySelector('#scrim.show #czLevel')), { what: 'the dialog' });
+    await t.exec(() => {
+      document.querySelector('#scrim [data-act="reduce"]').click();
+      state.selected = new Set([0]);
+      state.current = 0;
+      rotate(90);
+    });
+    await waitFor(async () => /^Rotated/.test(await lastToast(t)), { what: 'the rotation after the reduction', timeout: 120000 });
+    const both = await working(t);
+    qpdfCheck(both);
+    assert.deepEqual(pdfInfo(both).boxes.map((b) => b.rot).slice(0, 2), [90, 0], 'the rotation reached the reduced file');
+    const photo = pictureList(both).find((r) => r.page === 1 && r.type === 'image');
+    assert.deepEqual([photo.width, photo.height, photo.enc], [1600, 1067, 'jpeg'], 'the reduction was not lost under the rotation');
+    assert.equal(await t.exec(() => state.history.length), 2, 'two undo steps: the reduction, then the rotation');
+
+    await t.exec(() => { undo(); });
+    await waitFor(async () => pdfInfo(await working(t)).boxes[0].rot === 0, { what: 'the rotation undone' });
+    const reduced = pictureList(await working(t)).find((r) => r.page === 1 && r.type === 'image');
+    assert.deepEqual([reduced.width, reduced.height], [1600, 1067], 'undoing the rotation keeps the reduction');
+    await t.exec(() => { undo(); });
+    await waitFor(async () => (await t.exec(() => state.history.length)) === 0, { what: 'the reduction undone' });
     assert.deepEqual(await working(t), before);
   } finally {
     await s.close();
