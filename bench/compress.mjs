@@ -1,11 +1,12 @@
 #!/usr/bin/env node
 // Size-reduction figures of the real program, run by hand (the file is large: hold the heavy lock):
 //   flock /work/notes/.heavy.lock bash tools/with-display.sh node bench/compress.mjs
-// On a generated 100-page scanned PDF (each page one colour JPEG of a 200 dpi scan: text on
-// speckled paper) it times "Reduce file size" at Medium (pictures to at most 1600 px, JPEG 75 %)
+// On a generated 100-page scanned PDF (each page one colour JPEG of a scan at SCAN_DPI, default
+// 300: text on speckled paper) it times "Reduce file size" at Medium (pictures to at most 1600 px, JPEG 75 %)
 // in the page, from the call to the reloaded document, and the size it gives; beside it
-// Ghostscript's pdfwrite with -dPDFSETTINGS=/ebook (150 dpi pictures) on the same file. Prints
-// medians of RUNS (default 3) and the ratios Tarvo ÷ Ghostscript.
+// Ghostscript's pdfwrite with -dPDFSETTINGS=/ebook on the same file. Prints medians of RUNS
+// (default 3), the ratios Tarvo ÷ Ghostscript, and the first page's picture in pixels as stored
+// before and as each tool left it.
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -18,9 +19,7 @@ import { report } from './report.mjs';
 
 const PAGES = Number(process.env.PAGES || 100);
 const RUNS = Number(process.env.RUNS || 3);
-const SCAN_DPI = 200;
-// Distinct scans made; the pages cycle through them (each page still has a picture of its own).
-const DISTINCT = 10;
+const SCAN_DPI = Number(process.env.SCAN_DPI || 300);
 const A4 = [595.28, 841.89];
 
 /** A page of text on speckled, slightly tinted paper, as a scanner sees it: a source PDF that
@@ -46,34 +45,43 @@ async function scanSource(k, file) {
   fs.writeFileSync(file, await doc.save());
 }
 
-/** The scanned PDF: PAGES pages, each one JPEG of a scan drawn over the page. */
+/** The scanned PDF: PAGES pages, each one JPEG of a scan of its own drawn over the page. Every
+ *  scan differs (as a real scanner's pages do), since Ghostscript stores identical pictures once
+ *  and repeated scans would flatter it. */
 async function scannedPdf(dir, file) {
-  const jpegs = [];
-  for (let k = 0; k < DISTINCT; k++) {
-    const source = path.join(dir, `source-${k}.pdf`);
-    await scanSource(k, source);
-    const base = path.join(dir, `scan-${k}`);
-    execFileSync('pdftoppm', ['-jpeg', '-jpegopt', 'quality=85', '-r', String(SCAN_DPI), '-singlefile', source, base]);
-    jpegs.push(new Uint8Array(fs.readFileSync(base + '.jpg')));
-  }
   const doc = await PDFDocument.create();
   for (let k = 0; k < PAGES; k++) {
-    const image = await doc.embedJpg(jpegs[k % DISTINCT]);
+    const source = path.join(dir, 'source.pdf');
+    await scanSource(k, source);
+    const base = path.join(dir, 'scan');
+    execFileSync('pdftoppm', ['-jpeg', '-jpegopt', 'quality=85', '-r', String(SCAN_DPI), '-singlefile', source, base]);
+    const image = await doc.embedJpg(new Uint8Array(fs.readFileSync(base + '.jpg')));
     doc.addPage(A4).drawImage(image, { x: 0, y: 0, width: A4[0], height: A4[1] });
   }
   fs.writeFileSync(file, await doc.save());
 }
 
-/** One run of Reduce file size at Medium in the page: {seconds, size}; undone afterwards. */
+/** One run of Reduce file size at Medium in the page: {seconds, size, picture (the first
+ *  picture's "W × H" after the run)}; undone afterwards. */
 async function reduceInPage(t) {
   return t.execAsync(async () => {
     const t0 = performance.now();
     await compressDoc(1600, 0.75);
     const seconds = (performance.now() - t0) / 1000;
     const size = state.bytes.length;
+    const doc = await PDFLib.PDFDocument.load(state.bytes, { updateMetadata: false });
+    const N = (name) => PDFLib.PDFName.of(name);
+    const image = doc.context.enumerateIndirectObjects().map(([, o]) => o).find((o) => o instanceof PDFLib.PDFStream && o.dict.lookup(N('Subtype')) === N('Image'));
+    const picture = image.dict.lookup(N('Width')).asNumber() + ' × ' + image.dict.lookup(N('Height')).asNumber();
     await undo();
-    return { seconds, size };
+    return { seconds, size, picture };
   });
+}
+
+/** The first page's first picture in pixels as pdfimages lists it: "W × H". */
+function firstPicture(file) {
+  const row = execFileSync('pdfimages', ['-list', '-f', '1', '-l', '1', file], { encoding: 'utf8' }).split('\n')[2].trim().split(/\s+/);
+  return row[3] + ' × ' + row[4];
 }
 
 const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tarvo-bench-compress-'));
@@ -85,7 +93,7 @@ try {
   for (let r = 0; r < RUNS; r++) {
     const out = path.join(dir, 'gs.pdf');
     const run = timed('gs', ['-q', '-dNOPAUSE', '-dBATCH', '-dSAFER', '-sDEVICE=pdfwrite', '-dPDFSETTINGS=/ebook', `-sOutputFile=${out}`, file]);
-    gs.push({ seconds: run.seconds, size: fs.statSync(out).size });
+    gs.push({ seconds: run.seconds, size: fs.statSync(out).size, picture: firstPicture(out) });
   }
   const t = await startTarvo({ args: [file] });
   const ours = [];
@@ -102,6 +110,7 @@ try {
   console.log(`${PAGES}-page scanned PDF, ${mb(inputSize)}; medians of ${RUNS}`);
   console.log(`Tarvo, Reduce file size (Medium): ${time.ours.toFixed(2)} s, ${mb(size.ours)} (${((100 * size.ours) / inputSize).toFixed(0)} % of the input)`);
   console.log(`Ghostscript -dPDFSETTINGS=/ebook: ${time.gs.toFixed(2)} s, ${mb(size.gs)} (${((100 * size.gs) / inputSize).toFixed(0)} % of the input)`);
+  console.log(`first page's picture: stored ${firstPicture(file)} px; Tarvo ${ours[0].picture}, Ghostscript ${gs[0].picture}`);
   console.log(`ratios Tarvo ÷ Ghostscript: time ${(time.ours / time.gs).toFixed(2)}, size ${(size.ours / size.gs).toFixed(2)}`);
   const outside = (value) => ({ tool: 'gs -dPDFSETTINGS=/ebook', value });
   report({ what: `${PAGES}-page scanned PDF (${mb(inputSize)}): Reduce file size (Medium)`, value: time.ours, unit: 's', outside: outside(time.gs) });
