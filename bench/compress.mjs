@@ -100,6 +100,8 @@ try {
   try {
     await waitFor(() => t.exec((n) => typeof state === 'object' && state.name === n && state.numPages > 0 && !!state.bytes && typeof compressDoc === 'function', 'scanned.pdf'),
       { what: 'the scanned PDF', timeout: 120000 });
+    // A run over a hundred large scans takes longer than a script's usual allowance.
+    await t.client.setTimeouts(undefined, undefined, 600000);
     for (let r = 0; r < RUNS; r++) ours.push(await reduceInPage(t));
   } finally {
     await t.close();
