@@ -115,7 +115,7 @@ try {
   console.log(`first page's picture: stored ${firstPicture(file)} px; Tarvo ${ours[0].picture}, Ghostscript ${gs[0].picture}`);
   console.log(`ratios Tarvo ÷ Ghostscript: time ${(time.ours / time.gs).toFixed(2)}, size ${(size.ours / size.gs).toFixed(2)}`);
   const outside = (value) => ({ tool: 'gs -dPDFSETTINGS=/ebook', value });
-  report({ what: `${PAGES}-page scanned PDF (${mb(inputSize)}): Reduce file size (Medium)`, value: time.ours, unit: 's', outside: outside(time.gs) });
+  report({ what: `${PAGES}-page scanned PDF (${SCAN_DPI} dpi, ${mb(inputSize)}): Reduce file size (Medium)`, value: time.ours, unit: 's', outside: outside(time.gs) });
   report({ what: `${PAGES}-page scanned PDF: reduced size`, value: size.ours / 1048576, unit: 'MB', outside: outside(size.gs / 1048576) });
 } finally {
   fs.rmSync(dir, { recursive: true, force: true });
