@@ -62,6 +62,7 @@ int main(int argc, char** argv) {
   options.access = [](const std::string& command, const std::string& window, const std::string& webview,
                       const std::string& origin) { return policy.allows(command, window, webview, origin); };
   options.commands = [](fw::IpcCall&& call) { return shell_ptr && shell::dispatch_command(*shell_ptr, std::move(call)); };
+  options.body_in_file = [](const std::string& command) { return shell::takes_body_in_file(command); };
   options.on_setup = [port](const std::vector<std::string>& args, const std::string& cwd) {
     shell_ptr.reset(new shell::Shell{state, app->windows(), "http://localhost:" + std::to_string(port) + "/index.html",
                                      fw::embedded_text("src/shell/bridge.js")});

@@ -49,7 +49,9 @@ struct Application::Impl {
         WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr)));
     context = webkit_web_context_new_with_website_data_manager(data.get());
     layer = std::make_unique<GtkWindowLayer>(app, context, opts().automation);
-    ipc = std::make_unique<IpcScheme>(*layer, opts().access, opts().commands);
+    // Bodies bound for disk wait in the program's cache folder, which is on disk, not in memory.
+    g_mkdir_with_parents(cache_dir.c_str(), 0700);
+    ipc = std::make_unique<IpcScheme>(*layer, opts().access, opts().commands, BodyKeeping{opts().body_in_file, cache_dir});
     ipc->register_on(context);
     register_asset_scheme();
     if (opts().automation) {

@@ -24,6 +24,7 @@ struct AppOptions {
   std::vector<RelayRoute> relays;  // paths of the asset server that forward POSTs elsewhere
   AccessCheck access;
   CommandHandler commands;
+  BodyInFile body_in_file;  // commands whose raw body goes to a file as it arrives
   // First launch, once the loop runs: the process's arguments and working directory.
   std::function<void(const std::vector<std::string>& args, const std::string& cwd)> on_setup;
   // A later launch handed its arguments and working directory to this process.

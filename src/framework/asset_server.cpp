@@ -2,7 +2,10 @@
 
 #include <libsoup/soup.h>
 
+#include "framework/gobject_ptr.h"
+
 #include <future>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -18,7 +21,34 @@ struct AssetServer::Impl {
 
   Impl(const AssetTable& t, std::vector<RelayRoute> r) : table(t), relays(std::move(r)) {}
 
+  // Runs once the request's headers are in, before any of its body is read. The server only
+  // hands out pages: a request of any other method is answered and its connection closed at
+  // once, so a body sent with it is never read (the server would otherwise read and keep it
+  // whatever the answer); a body sent with a read is dropped as it arrives.
+  static void screen(SoupServer*, SoupServerMessage* msg, const char*, GHashTable*, gpointer) {
+    if (reads_only(soup_server_message_get_method(msg))) {
+      soup_message_body_set_accumulate(soup_server_message_get_request_body(msg), FALSE);
+      return;
+    }
+    refuse_and_close(msg);
+  }
+
+  static void refuse_and_close(SoupServerMessage* msg) {
+    static constexpr std::string_view kRefusal =
+        "HTTP/1.1 405 Method Not Allowed\r\nAllow: GET, HEAD\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    GObjectPtr<GIOStream> connection(soup_server_message_steal_connection(msg));
+    if (!connection) return;
+    GOutputStream* out = g_io_stream_get_output_stream(connection.get());
+    g_output_stream_write_all(out, kRefusal.data(), kRefusal.size(), nullptr, nullptr, nullptr);
+    g_io_stream_close(connection.get(), nullptr, nullptr);
+  }
+
+  static bool reads_only(const char* method) {
+    return method == SOUP_METHOD_GET || method == SOUP_METHOD_HEAD;
+  }
+
   static void handle(SoupServer*, SoupServerMessage* msg, const char*, GHashTable*, gpointer data) {
+    if (!reads_only(soup_server_message_get_method(msg))) return;  // answered by screen()
     auto* self = static_cast<Impl*>(data);
     // The raw path, still percent-encoded: the table's resolution does its own decoding.
     const char* path = g_uri_get_path(soup_server_message_get_uri(msg));
@@ -41,6 +71,7 @@ struct AssetServer::Impl {
   void run(unsigned port, std::promise<std::string>& bound) {
     g_main_context_push_thread_default(context);
     server = soup_server_new("server-header", "Tarvo", nullptr);
+    soup_server_add_early_handler(server, nullptr, &Impl::screen, this, nullptr);
     soup_server_add_handler(server, nullptr, &Impl::handle, this, nullptr);
     for (const auto& relay : relays) install_relay(server, relay);
     GError* error = nullptr;

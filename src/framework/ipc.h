@@ -13,6 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "framework/unique_fd.h"
+
 namespace fw {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -36,12 +38,20 @@ class IpcResponder {
   bool answered_ = false;
 };
 
+// A raw body kept in a file of its own instead of memory, read from its start.
+struct BodyFile {
+  UniqueFd fd;
+  std::size_t size = 0;
+};
+
 struct IpcCall {
   std::string command;
-  // A JSON body carries named arguments; any other body is raw bytes with x-… headers.
+  // A JSON body carries named arguments; any other body is raw bytes with x-… headers, in
+  // memory or, for the commands that write it to disk, in a file.
   bool is_json = true;
   nlohmann::json args = nlohmann::json::object();
   Bytes body;
+  std::shared_ptr<BodyFile> body_file;
   std::map<std::string, std::string> headers;  // lower-case names
   std::string webview_label;
   std::string window_label;
@@ -51,6 +61,9 @@ struct IpcCall {
 
 // Returns false when the command is not one of the program's; the transport then refuses it.
 using CommandHandler = std::function<bool(IpcCall&&)>;
+
+// True for the commands whose raw body goes to a file as it arrives rather than into memory.
+using BodyInFile = std::function<bool(const std::string& command)>;
 
 // Decides, before any of the program's code runs, whether a page may call a command.
 using AccessCheck = std::function<bool(const std::string& command, const std::string& window,

@@ -38,8 +38,8 @@ struct IpcScheme::Request {
   IpcCall call;
 };
 
-IpcScheme::IpcScheme(GtkWindowLayer& layer, AccessCheck access, CommandHandler commands)
-    : layer_(layer), access_(std::move(access)), commands_(std::move(commands)) {}
+IpcScheme::IpcScheme(GtkWindowLayer& layer, AccessCheck access, CommandHandler commands, BodyKeeping bodies)
+    : layer_(layer), access_(std::move(access)), commands_(std::move(commands)), bodies_(std::move(bodies)) {}
 
 void IpcScheme::register_on(WebKitWebContext* context) {
   auto* security = webkit_web_context_get_security_manager(context);
@@ -74,21 +74,120 @@ void IpcScheme::handle(WebKitURISchemeRequest* request) {
     return;
   }
   call.is_json = is_json_body(header(call.headers, "content-type"));
+  // Refused on its declared length before a byte of it is read.
+  if (auto length = declared_body_length(call.headers); length && *length > kMaxRequestBody) {
+    finish_scheme_text(request, 413, body_too_large(kMaxRequestBody), origin);
+    return;
+  }
   GObjectPtr<GInputStream> body(webkit_uri_scheme_request_get_http_body(request));
   if (!body) {
     dispatch(*pending);
     return;
   }
+  if (!call.is_json && call.headers.count("x-upload")) {
+    receive_slice(std::move(pending), body.get());
+    return;
+  }
+  receive_whole(std::move(pending), body.get());
+}
+
+std::shared_ptr<BodyReceiver> IpcScheme::receiver_for(const IpcCall& call, std::size_t limit, std::string& error) const {
+  if (!call.is_json && bodies_.in_file && bodies_.in_file(call.command)) return BodyReceiver::into_file(limit, bodies_.folder, error);
+  return BodyReceiver::into_memory(limit);
+}
+
+void IpcScheme::receive_whole(std::unique_ptr<Request> pending, GInputStream* body) {
+  std::string error;
+  auto receiver = receiver_for(pending->call, kMaxRequestBody, error);
+  if (!receiver) {
+    finish_scheme_text(pending->request.get(), 413, error, pending->call.origin);
+    return;
+  }
   auto* raw = pending.release();
-  read_body_async(body.get(), kMaxRequestBody, [this, raw](std::optional<Bytes> bytes, std::string error) {
+  receiver->read_async(body, [this, raw, receiver](std::string error) {
     std::unique_ptr<Request> owned(raw);
-    if (!bytes) {
+    if (error.empty()) error = receiver->finish_into(owned->call);
+    if (!error.empty()) {
       finish_scheme_text(owned->request.get(), 413, error, owned->call.origin);
       return;
     }
-    owned->call.body = std::move(*bytes);
     dispatch(*owned);
   });
+}
+
+void IpcScheme::receive_slice(std::unique_ptr<Request> pending, GInputStream* body) {
+  IpcCall& call = pending->call;
+  std::string id = header(call.headers, "x-upload");
+  auto offset = header_size(call.headers, "x-offset");
+  auto total = declared_body_length(call.headers);
+  auto refuse = [&](int status, const std::string& text) {
+    drop_upload(id);
+    finish_scheme_text(pending->request.get(), status, text, call.origin);
+  };
+  if (!offset || !total) return refuse(400, "a slice of a body must give its offset and the body's length");
+  auto it = uploads_.find(id);
+  if (it == uploads_.end() && *offset == 0) {
+    std::string error;
+    auto receiver = receiver_for(call, *total, error);
+    if (!receiver) return refuse(413, error);
+    it = uploads_.emplace(id, Upload{call.command, call.webview_label, call.origin, *total, receiver, 0}).first;
+  }
+  if (it == uploads_.end() || !it->second.continued_by(call, *offset, *total))
+    return refuse(400, "the slices of a body arrived out of order");
+  expire_later(id);
+  auto receiver = it->second.receiver;
+  auto* raw = pending.release();
+  receiver->read_async(body, [this, raw, receiver, id](std::string error) {
+    std::unique_ptr<Request> owned(raw);
+    auto refuse = [&](int status, const std::string& text) {
+      drop_upload(id);
+      finish_scheme_text(owned->request.get(), status, text, owned->call.origin);
+    };
+    auto it = uploads_.find(id);
+    if (it == uploads_.end() || it->second.receiver != receiver) return refuse(400, "the body's earlier slices are gone");
+    if (!error.empty()) return refuse(413, error);
+    if (receiver->received() < it->second.total) {
+      finish_scheme_text(owned->request.get(), 204, "", owned->call.origin);  // more slices follow
+      return;
+    }
+    drop_upload(id);
+    if (auto failed = receiver->finish_into(owned->call); !failed.empty()) return refuse(413, failed);
+    dispatch(*owned);
+  });
+}
+
+bool IpcScheme::Upload::continued_by(const IpcCall& call, std::size_t offset, std::size_t length) const {
+  return call.command == command && call.webview_label == webview && call.origin == origin && length == total &&
+         offset == receiver->received();
+}
+
+void IpcScheme::expire_later(const std::string& id) {
+  auto it = uploads_.find(id);
+  if (it == uploads_.end()) return;
+  if (it->second.expiry) g_source_remove(it->second.expiry);
+  struct Expiry {
+    IpcScheme* scheme;
+    std::string id;
+  };
+  it->second.expiry = g_timeout_add_seconds_full(
+      G_PRIORITY_DEFAULT, kUploadPatience,
+      [](gpointer data) {
+        auto* expiry = static_cast<Expiry*>(data);
+        auto found = expiry->scheme->uploads_.find(expiry->id);
+        if (found != expiry->scheme->uploads_.end()) {
+          found->second.expiry = 0;  // this source ends by returning false
+          expiry->scheme->uploads_.erase(found);
+        }
+        return G_SOURCE_REMOVE;
+      },
+      new Expiry{this, id}, [](gpointer data) { delete static_cast<Expiry*>(data); });
+}
+
+void IpcScheme::drop_upload(const std::string& id) {
+  auto it = uploads_.find(id);
+  if (it == uploads_.end()) return;
+  if (it->second.expiry) g_source_remove(it->second.expiry);
+  uploads_.erase(it);
 }
 
 void IpcScheme::dispatch(Request& pending) {

@@ -31,7 +31,7 @@ void finish_scheme_request(WebKitURISchemeRequest* request, int status, const st
   if (!allow_origin.empty()) {
     soup_message_headers_append(headers, "Access-Control-Allow-Origin", allow_origin.c_str());
     soup_message_headers_append(headers, "Access-Control-Allow-Methods", "POST");
-    soup_message_headers_append(headers, "Access-Control-Allow-Headers", "content-type, x-filename, x-dir, x-token");
+    soup_message_headers_append(headers, "Access-Control-Allow-Headers", "content-type, x-filename, x-dir, x-token, x-length, x-upload, x-offset");
   }
   soup_message_headers_append(headers, "Cache-Control", "no-cache");
   // The response takes over the header map.

@@ -28,18 +28,49 @@
     return encodeURIComponent(value == null ? '' : String(value));
   }
 
+  // Raw bodies larger than this go in slices: the engine holds about two copies of every
+  // request's body in the shell while the shell reads it, so one request for a large body would
+  // cost the shell twice its size. Each slice costs at most this much.
+  const SLICE = 8 << 20;
+
+  function post(command, headers, body) {
+    return send(IPC + command, { method: 'POST', headers, body });
+  }
+
   // Answers the command's JSON value or its bytes (an ArrayBuffer); a failure rejects with the
   // shell's failure text exactly.
-  async function invoke(command, args, headers) {
-    const raw = isBytes(args);
-    const response = await send(IPC + command, {
-      method: 'POST',
-      headers: Object.assign({ 'content-type': raw ? 'application/octet-stream' : 'application/json' }, headers),
-      body: raw ? args : JSON.stringify(args === undefined ? {} : args),
-    });
+  async function answerOf(response) {
     if (!response.ok) throw await response.text();
     const type = response.headers.get('content-type') || '';
     return type.startsWith('application/json') ? response.json() : response.arrayBuffer();
+  }
+
+  // A raw body declares its length in "x-length" (the engine hands the shell no content length),
+  // so the shell can refuse one that is too large before reading any of it.
+  async function invoke(command, args, headers) {
+    if (!isBytes(args)) {
+      const json = JSON.stringify(args === undefined ? {} : args);
+      return answerOf(await post(command, Object.assign({ 'content-type': 'application/json' }, headers), json));
+    }
+    const own = { 'content-type': 'application/octet-stream', 'x-length': String(args.byteLength) };
+    if (args.byteLength <= SLICE) return answerOf(await post(command, Object.assign(own, headers), args));
+    return invokeSliced(command, args, Object.assign(own, headers, { 'x-upload': uploadId() }));
+  }
+
+  // The slices go one after another; the shell answers the command with the last one.
+  async function invokeSliced(command, bytes, headers) {
+    for (let offset = 0; ; offset += SLICE) {
+      const end = Math.min(offset + SLICE, bytes.byteLength);
+      const response = await post(command, Object.assign({ 'x-offset': String(offset) }, headers), bytes.subarray(offset, end));
+      if (end === bytes.byteLength) return answerOf(response);
+      if (!response.ok) throw await response.text();
+    }
+  }
+
+  function uploadId() {
+    const random = new Uint32Array(4);
+    window.crypto.getRandomValues(random);
+    return Array.from(random, (n) => n.toString(16).padStart(8, '0')).join('');
   }
 
   // --- State of this page. ---

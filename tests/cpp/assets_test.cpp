@@ -1,37 +1,12 @@
-#include <brotli/encode.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "framework/assets.h"
+#include "asset_pack.h"
 
 namespace {
-
-void put(std::vector<std::uint8_t>& out, std::uint64_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-
-// Builds a pack the way tools/pack_assets does.
-std::vector<std::uint8_t> make_pack(const std::vector<std::pair<std::string, std::string>>& files) {
-  std::vector<std::uint8_t> index, data;
-  index.insert(index.end(), fw::kPackMagic.begin(), fw::kPackMagic.end());
-  put(index, files.size(), 4);
-  for (const auto& [path, content] : files) {
-    std::vector<std::uint8_t> compressed(BrotliEncoderMaxCompressedSize(content.size()) + 16);
-    std::size_t size = compressed.size();
-    BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, content.size(),
-                          reinterpret_cast<const std::uint8_t*>(content.data()), &size, compressed.data());
-    put(index, path.size(), 4);
-    index.insert(index.end(), path.begin(), path.end());
-    put(index, data.size(), 8);
-    put(index, size, 8);
-    put(index, content.size(), 8);
-    data.insert(data.end(), compressed.begin(), compressed.begin() + static_cast<long>(size));
-  }
-  index.insert(index.end(), data.begin(), data.end());
-  return index;
-}
 
 struct AssetsTest : ::testing::Test {
   std::vector<std::uint8_t> pack = make_pack({

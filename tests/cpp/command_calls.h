@@ -10,6 +10,7 @@
 
 #include "framework/ipc.h"
 #include "framework/main_thread.h"
+#include "framework/request_body.h"
 #include "shell/commands/dispatch.h"
 
 namespace test {
@@ -46,6 +47,20 @@ inline fw::IpcCall bytes_call(const std::string& command, const std::string& bod
   call.args = nlohmann::json::object();
   call.body.assign(body.begin(), body.end());
   call.headers = std::move(headers);
+  return call;
+}
+
+// A raw body as the transport hands it to a command that takes its body in a file.
+inline fw::IpcCall file_body_call(const std::string& command, const std::string& body,
+                                  std::map<std::string, std::string> headers, const std::string& webview = "t2",
+                                  const std::string& window = "w1") {
+  fw::IpcCall call = bytes_call(command, "", std::move(headers), webview, window);
+  int error = 0;
+  auto file = std::make_shared<fw::BodyFile>();
+  file->fd = fw::unnamed_file(g_get_tmp_dir(), error);
+  if (::write(file->fd.get(), body.data(), body.size()) != static_cast<ssize_t>(body.size())) return call;
+  file->size = body.size();
+  call.body_file = std::move(file);
   return call;
 }
 

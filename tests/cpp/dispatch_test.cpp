@@ -29,6 +29,14 @@ TEST(Dispatch, EveryCommandIsFoundByItsNameAndNearMissesAreNot) {
     EXPECT_EQ(shell::find_command(miss), nullptr) << miss;
 }
 
+// Only the save, which writes its body to disk and nothing else, takes it in a file; every other
+// raw body is read into memory (staged files and protected documents are used from there).
+TEST(Dispatch, OnlySaveFileTakesItsBodyInAFile) {
+  for (const auto& c : shell::command_table())
+    EXPECT_EQ(shell::takes_body_in_file(c.name), c.name == "save_file") << c.name;
+  EXPECT_FALSE(shell::takes_body_in_file("save_files"));
+}
+
 struct Answer {
   int status = 0;
   std::string body;

@@ -65,7 +65,7 @@ TEST_F(FileDialogCommands, CancellingTheOpenDialogAnswersAnEmptyArray) {
 TEST_F(FileDialogCommands, SaveFileWritesTheChosenPathAndSuggestsNameAndFolder) {
   std::string target = folder.file("out.pdf");
   layer.scripted_dialogs.push({{"save", target}});
-  auto answer = run(test::bytes_call("save_file", "%PDF-1.7 new",
+  auto answer = run(test::file_body_call("save_file", "%PDF-1.7 new",
                                      {{"x-filename", "%EB%B3%B4%EA%B3%A0%EC%84%9C.pdf"}, {"x-dir", folder.path().string()}}));
   ASSERT_EQ(answer.status, 200) << answer.body;
   EXPECT_EQ(answer.json(), Json({{"path", target}}));
@@ -80,7 +80,7 @@ TEST_F(FileDialogCommands, SaveDialogStartsInTheDocumentsFolderWithoutAFolderOrW
   using Headers = std::map<std::string, std::string>;
   for (const Headers& headers : {Headers{{"x-filename", "a.pdf"}, {"x-dir", folder.file("gone")}}, Headers{{"x-filename", "a.pdf"}}}) {
     layer.scripted_dialogs.push({{"save", nullptr}});
-    auto answer = run(test::bytes_call("save_file", "x", headers));
+    auto answer = run(test::file_body_call("save_file", "x", headers));
     EXPECT_EQ(answer.body, R"({"canceled":true})");
     EXPECT_EQ(asked().back()["folder"], documents) << "never the program's working folder";
     EXPECT_EQ(asked().back()["name"], "a.pdf");
@@ -92,7 +92,7 @@ TEST_F(FileDialogCommands, AFailedSaveKeepsTheOldFileAndAnswersTheSystemText) {
   std::filesystem::remove(target);
   std::filesystem::create_directory(target);  // a folder where the file should go
   layer.scripted_dialogs.push({{"save", target}});
-  auto answer = run(test::bytes_call("save_file", "x", {}));
+  auto answer = run(test::file_body_call("save_file", "x", {}));
   EXPECT_EQ(answer.status, 500);
   EXPECT_EQ(answer.body, "Is a directory");
   EXPECT_TRUE(std::filesystem::is_directory(target));

@@ -31,6 +31,7 @@ function loadBridge({ shell = {}, title = '', inFrame = false, before = {} } = {
     console: { error: (e) => logged.push(e), log() {}, warn() {} },
     addEventListener: (type, fn) => { (listeners[type] ||= []).push(fn); },
     Blob,
+    crypto: globalThis.crypto,
     ...before,
   };
   win.window = win;
@@ -124,9 +125,36 @@ test('bytes methods send raw bodies with their headers', async () => {
     const b = loadBridge();
     await call(b.win.tarvo);
     const [request] = b.named(command);
-    assert.deepEqual(request.headers, { 'content-type': 'application/octet-stream', ...headers }, command);
+    // The declared length lets the shell refuse an oversized body before reading it.
+    assert.deepEqual(request.headers, { 'content-type': 'application/octet-stream', 'x-length': String(body.length), ...headers }, command);
     assert.deepEqual([...request.body], body, command);
   }
+});
+
+test('a large body goes in slices of one upload, answered by the last slice', async () => {
+  const size = (8 << 20) * 2 + 3;
+  const body = new Uint8Array(size);
+  for (let i = 0; i < size; i += 4096) body[i] = (i / 4096) & 0xff;
+  const b = loadBridge({ shell: { save_file: () => json({ path: '/home/u/big.pdf' }) } });
+  assert.deepEqual(plain(await b.win.tarvo.save('big.pdf', body, '/home/u')), { path: '/home/u/big.pdf' });
+  const slices = b.named('save_file');
+  assert.deepEqual(slices.map((r) => [r.headers['x-offset'], r.body.length]), [['0', 8 << 20], [String(8 << 20), 8 << 20], [String(16 << 20), 3]]);
+  const ids = new Set(slices.map((r) => r.headers['x-upload']));
+  assert.equal(ids.size, 1);
+  assert.match([...ids][0], /^[0-9a-f]{32}$/);
+  for (const r of slices) {
+    assert.equal(r.headers['x-length'], String(size));
+    assert.equal(r.headers['x-filename'], 'big.pdf');
+    assert.equal(r.headers['x-dir'], '%2Fhome%2Fu');
+  }
+  assert.ok(Buffer.concat(slices.map((r) => r.body)).equals(Buffer.from(body)));
+
+  // A refused slice ends the call with the shell's text; no further slice is sent.
+  let calls = 0;
+  const refused = loadBridge({ shell: { stage_file: () => (++calls === 1 ? new Response(null, { status: 204 }) : fail('the slices of a body arrived out of order')) } });
+  await assert.rejects(refused.win.tarvo.tabNew([{ name: 'a.pdf', data: new Uint8Array(size) }]), (e) => e === 'the slices of a body arrived out of order');
+  assert.equal(refused.named('stage_file').length, 2);
+  assert.equal(refused.named('tab_new').length, 0);
 });
 
 test('a failure rejects with exactly the shell\'s text', async () => {

@@ -71,4 +71,9 @@ const fw::Bytes& arg_body(const fw::IpcCall& call) {
   return call.body;
 }
 
+const fw::BodyFile& arg_body_file(const fw::IpcCall& call) {
+  if (call.is_json || !call.body_file) throw CommandError("expected bytes");
+  return *call.body_file;
+}
+
 }  // namespace shell

@@ -32,5 +32,8 @@ std::vector<std::string> arg_text_list(const fw::IpcCall& call, const std::strin
 
 // The raw body of a bytes command; a JSON body fails with "expected bytes".
 const fw::Bytes& arg_body(const fw::IpcCall& call);
+// The raw body of a command that takes it in a file (RawBody::InFile); a JSON body fails with
+// "expected bytes".
+const fw::BodyFile& arg_body_file(const fw::IpcCall& call);
 
 }  // namespace shell

@@ -28,7 +28,7 @@ constexpr Command kCommands[] = {
     {"font_bytes", Runs::Main, cmd::font_bytes},
     {"stage_file", Runs::Main, cmd::stage_file},
     {"pick_files", Runs::Async, cmd::pick_files},
-    {"save_file", Runs::Async, cmd::save_file},
+    {"save_file", Runs::Async, cmd::save_file, RawBody::InFile},
     {"install_update", Runs::Async, cmd::install_update},
     {"new_window", Runs::Async, cmd::new_window},
     {"tab_new", Runs::Async, cmd::tab_new},
@@ -66,6 +66,11 @@ const Command* find_command(std::string_view name) {
   const auto& table = commands_by_name();
   const auto found = table.find(name);
   return found == table.end() ? nullptr : found->second;
+}
+
+bool takes_body_in_file(std::string_view name) {
+  const Command* command = find_command(name);
+  return command && command->raw_body == RawBody::InFile;
 }
 
 void run_body(const Command& command, Shell& shell, fw::IpcCall& call) {

@@ -85,7 +85,7 @@ void pick_files(Shell& shell, fw::IpcCall& call) {
 }
 
 void save_file(Shell& shell, fw::IpcCall& call) {
-  const fw::Bytes& bytes = arg_body(call);
+  const fw::BodyFile& body = arg_body_file(call);
   // The page names the document's own folder; a document without one (or whose folder has gone)
   // is saved from the user's documents folder, not from wherever the program was started.
   std::string folder = header_folder(call.headers);
@@ -96,8 +96,9 @@ void save_file(Shell& shell, fw::IpcCall& call) {
     call.responder->json({{"canceled", true}});
     return;
   }
-  // Written beside the old file and renamed over it: a failed write keeps the old file.
-  if (auto error = fw::atomic_write(*path, bytes); !error.empty()) throw CommandError(error);
+  // Written beside the old file and renamed over it: a failed write keeps the old file. The body
+  // arrived in a file of its own and is copied from there, never held in memory.
+  if (auto error = fw::atomic_write(*path, fw::FileContent{body.fd.get(), body.size}); !error.empty()) throw CommandError(error);
   call.responder->json({{"path", utf8_lossy(*path)}});
 }
 
