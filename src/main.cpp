@@ -15,6 +15,7 @@
 #include "shell/navigation/navigation_policy.h"
 #include "shell/setup.h"
 #include "shell/timestamps/time_stamp_service.h"
+#include "shell/windows/page_recovery.h"
 #include "shell/windows/window_events.h"
 #include "shell/windows/windows.h"
 
@@ -70,6 +71,7 @@ int main(int argc, char** argv) {
         [](const std::string& w) { shell::on_window_event(*shell_ptr, w, shell::WindowEvent::Focused); },
         [](const std::string& w) { return shell::on_window_event(*shell_ptr, w, shell::WindowEvent::CloseRequested); },
         [](const std::string& w) { shell::on_window_event(*shell_ptr, w, shell::WindowEvent::Destroyed); },
+        [](const std::string& tab) { shell::recover_tab_page(*shell_ptr, tab); },
     });
     app->windows().set_navigation_rules({
         [](const std::string&, const std::string& url) { return shell::allow_navigation(url, fw::open_with_default_app); },

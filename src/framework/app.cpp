@@ -48,7 +48,9 @@ struct Application::Impl {
     GObjectPtr<WebKitWebsiteDataManager> data(WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(
         WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr)));
     context = webkit_web_context_new_with_website_data_manager(data.get());
-    layer = std::make_unique<GtkWindowLayer>(app, context, opts().automation);
+    layer = std::make_unique<GtkWindowLayer>(
+        app, context, opts().automation,
+        std::vector<std::string>{"http://localhost:" + std::to_string(opts().port), std::string(kAssetScheme) + "://localhost"});
     // Bodies bound for disk wait in the program's cache folder, which is on disk, not in memory.
     g_mkdir_with_parents(cache_dir.c_str(), 0700);
     ipc = std::make_unique<IpcScheme>(*layer, opts().access, opts().commands, BodyKeeping{opts().body_in_file, cache_dir});

@@ -36,7 +36,7 @@ struct MessageRequest {
   std::string headline;
   std::string body;
   std::string confirm_label;
-  std::string cancel_label;
+  std::string cancel_label;  // empty: a notice with the confirm button alone
 };
 
 struct PrintRequest {

@@ -159,10 +159,11 @@ void GtkDialogService::message(const MessageRequest& request, std::function<void
   GtkWindow* parent = windows_.window(request.parent_window);
   auto flags = parent ? GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT) : GtkDialogFlags(0);
   GtkWidget* dialog = gtk_message_dialog_new(parent, flags, GTK_MESSAGE_WARNING, GTK_BUTTONS_NONE, "%s", request.headline.c_str());
-  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", request.body.c_str());
-  gtk_dialog_add_button(GTK_DIALOG(dialog), request.cancel_label.c_str(), GTK_RESPONSE_CANCEL);
+  if (!request.body.empty()) gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", request.body.c_str());
+  bool notice = request.cancel_label.empty();
+  if (!notice) gtk_dialog_add_button(GTK_DIALOG(dialog), request.cancel_label.c_str(), GTK_RESPONSE_CANCEL);
   gtk_dialog_add_button(GTK_DIALOG(dialog), request.confirm_label.c_str(), GTK_RESPONSE_ACCEPT);
-  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), notice ? GTK_RESPONSE_ACCEPT : GTK_RESPONSE_CANCEL);
   g_signal_connect_data(dialog, "response", G_CALLBACK(on_message_response), new PendingQuestion{std::move(done)},
                         forget_question, GConnectFlags(0));
   gtk_widget_show(dialog);

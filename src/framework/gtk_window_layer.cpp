@@ -4,6 +4,7 @@
 
 #include "framework/graphics_policy.h"
 #include "framework/gtk_dialogs.h"
+#include "framework/page_origin.h"
 
 namespace fw {
 namespace {
@@ -33,10 +34,20 @@ GVariant* utf8_variant(const std::string& text) {
   return g_variant_new_take_string(valid);
 }
 
+// The engine's pattern for the pages of an origin. Its patterns cannot name a port, so the pattern
+// covers the host on every port; the top frame never shows another port's page (see
+// keep_own_page).
+std::string injection_pattern(const std::string& origin) {
+  auto host_start = origin.find("://");
+  auto port = origin.find(':', host_start == std::string::npos ? 0 : host_start + 3);
+  return origin.substr(0, port) + "/*";
+}
+
 }  // namespace
 
-GtkWindowLayer::GtkWindowLayer(GtkApplication* app, WebKitWebContext* context, bool automation)
-    : app_(app), context_(context), automation_(automation) {}
+GtkWindowLayer::GtkWindowLayer(GtkApplication* app, WebKitWebContext* context, bool automation,
+                               std::vector<std::string> own_origins)
+    : app_(app), context_(context), automation_(automation), own_origins_(std::move(own_origins)) {}
 
 GtkWindowLayer::~GtkWindowLayer() = default;
 
@@ -182,9 +193,16 @@ std::string GtkWindowLayer::create_webview(const WebViewParams& desc) {
   if (views_.count(desc.label)) return "a web view named " + desc.label + " exists";
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   if (!desc.init_script.empty()) {
+    // Only the program's own pages get the bridge: a page of any other origin that the view
+    // shows (however it got there) must not reach the shell's commands or learn of its tabs.
+    std::vector<std::string> patterns;
+    for (const auto& origin : own_origins_) patterns.push_back(injection_pattern(origin));
+    std::vector<const char*> allow;
+    for (const auto& pattern : patterns) allow.push_back(pattern.c_str());
+    allow.push_back(nullptr);
     WebKitUserScript* script =
         webkit_user_script_new(desc.init_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow.data(), nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
   }
@@ -201,6 +219,8 @@ std::string GtkWindowLayer::create_webview(const WebViewParams& desc) {
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view, "create", G_CALLBACK(on_create), this);
   g_signal_connect(view, "destroy", G_CALLBACK(on_view_destroy), this);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_process_terminated), this);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view, "button-press-event", G_CALLBACK(on_button_press), this);
   gtk_box_pack_start(GTK_BOX(it->second.box), GTK_WIDGET(view), TRUE, TRUE, 0);
   gtk_widget_show(GTK_WIDGET(view));
@@ -248,6 +268,30 @@ void GtkWindowLayer::close_webview(const std::string& label) {
   if (auto* view = webview(label)) gtk_widget_destroy(GTK_WIDGET(view));
 }
 
+void GtkWindowLayer::load_page(const std::string& label, const std::string& url) {
+  if (auto* view = webview(label)) webkit_web_view_load_uri(view, url.c_str());
+}
+
+void GtkWindowLayer::on_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer self) {
+  auto* layer = static_cast<GtkWindowLayer*>(self);
+  std::string label = layer->label_of(view);
+  if (!label.empty() && layer->events_.page_ended) layer->events_.page_ended(label);
+}
+
+void GtkWindowLayer::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+  auto* layer = static_cast<GtkWindowLayer*>(self);
+  // Documents without a response (about:blank) pass the response check; one that reached the
+  // top frame has replaced the page all the same, which counts as losing it.
+  if (event != WEBKIT_LOAD_COMMITTED || layer->shows_own_page(view)) return;
+  std::string label = layer->label_of(view);
+  if (!label.empty() && layer->events_.page_ended) layer->events_.page_ended(label);
+}
+
+bool GtkWindowLayer::shows_own_page(WebKitWebView* view) const {
+  const char* uri = webkit_web_view_get_uri(view);
+  return uri && is_own_page(uri, own_origins_);
+}
+
 void GtkWindowLayer::on_view_destroy(GtkWidget* widget, gpointer self) {
   auto* layer = static_cast<GtkWindowLayer*>(self);
   std::string label = label_from(widget);
@@ -287,7 +331,7 @@ void GtkWindowLayer::begin_move_drag(const std::string& label) {
 void GtkWindowLayer::call_page_function(const std::string& webview_label, const std::string& function,
                                         const std::string& json_arg) {
   auto* view = webview(webview_label);
-  if (!view) return;
+  if (!view || !shows_own_page(view)) return;
   // The function's name and its value both travel as arguments: nothing that came from outside
   // (file names, menu labels, messages of other windows) can become script text.
   static constexpr const char* kCall =
@@ -303,7 +347,17 @@ void GtkWindowLayer::call_page_function(const std::string& webview_label, const 
 gboolean GtkWindowLayer::on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                           gpointer self) {
   auto* layer = static_cast<GtkWindowLayer*>(self);
-  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    // The top frame shows the program's own page and nothing else: whatever a navigation rule let
+    // through (a link dropped on the view, a local address on another port, a data or blob URL)
+    // is stopped here, before it replaces the page. Frames inside the page load as their rules say.
+    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
+    const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+    if (uri && is_own_page(uri, layer->own_origins_)) return FALSE;
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
   auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   std::string url = uri ? uri : "";

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/window_layer.h"
 
@@ -23,7 +24,8 @@ struct NavigationRules {
 
 class GtkWindowLayer : public WindowLayer {
  public:
-  GtkWindowLayer(GtkApplication* app, WebKitWebContext* context, bool automation);
+  // `own_origins` are the origins the program serves its page from ("scheme://host[:port]").
+  GtkWindowLayer(GtkApplication* app, WebKitWebContext* context, bool automation, std::vector<std::string> own_origins);
   ~GtkWindowLayer() override;
 
   std::string create_window(const WindowParams& desc) override;
@@ -48,6 +50,7 @@ class GtkWindowLayer : public WindowLayer {
   void hide_webview(const std::string& label) override;
   void set_webview_bounds(const std::string& label, Point physical_position, Size physical_size) override;
   void close_webview(const std::string& label) override;
+  void load_page(const std::string& label, const std::string& url) override;
   void call_page_function(const std::string& webview, const std::string& function, const std::string& json_arg) override;
 
   void set_events(WindowEvents events) override { events_ = std::move(events); }
@@ -79,6 +82,9 @@ class GtkWindowLayer : public WindowLayer {
   static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer self);
   static GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
   static void on_view_destroy(GtkWidget* widget, gpointer self);
+  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+  static void on_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer self);
+  bool shows_own_page(WebKitWebView* view) const;
   static gboolean on_button_press(GtkWidget* widget, GdkEventButton* event, gpointer self);
 
   // The last button press in a web view, which a window drag the page asks for continues.
@@ -92,6 +98,7 @@ class GtkWindowLayer : public WindowLayer {
   GtkApplication* app_;
   WebKitWebContext* context_;
   bool automation_;
+  std::vector<std::string> own_origins_;
   WindowEvents events_;
   NavigationRules rules_;
   std::map<std::string, WindowEntry> windows_;

@@ -29,7 +29,7 @@ struct WebViewParams {
   std::string label;
   std::string window_label;
   std::string url;
-  std::string init_script;  // run in the top frame before the page's own scripts
+  std::string init_script;  // run in the top frame of the program's own pages before their scripts
   Point position;           // logical pixels
   Size size;                // logical pixels
 };
@@ -40,6 +40,10 @@ struct WindowEvents {
   // Returns true to keep the window open (the program decides about unsaved work).
   std::function<bool(const std::string& window)> close_requested;
   std::function<void(const std::string& window)> destroyed;
+  // A tab web view lost its page: the engine's process behind it ended (it crashed, was killed or
+  // went over the engine's memory limit) and the view shows a dead picture of the page, or a
+  // document of no origin of the program's replaced the page in the top frame.
+  std::function<void(const std::string& webview)> page_ended;
 };
 
 class WindowLayer {
@@ -72,8 +76,11 @@ class WindowLayer {
   virtual void hide_webview(const std::string& label) = 0;
   virtual void set_webview_bounds(const std::string& label, Point physical_position, Size physical_size) = 0;
   virtual void close_webview(const std::string& label) = 0;
+  // Loads `url` in the web view's top frame, as a fresh page.
+  virtual void load_page(const std::string& label, const std::string& url) = 0;
   // Calls window.<function>(JSON.parse(json_arg)) in the page when the function exists; the
   // value travels as an argument, never as script text. No argument when json_arg is empty.
+  // Nothing is called while the web view shows anything but the program's own page.
   virtual void call_page_function(const std::string& webview, const std::string& function, const std::string& json_arg) = 0;
 
   virtual void set_events(WindowEvents events) = 0;

@@ -1,6 +1,7 @@
 // The shell's one shared state: what it knows of its windows, tabs and staged files.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -38,6 +39,11 @@ struct TabRecord {
   bool doc = false;
   bool dirty = false;
   bool shield = false;
+  // Files on disk the tab's page read its documents from or saved them to, oldest first: what
+  // the tab reopens when it loses its page.
+  std::vector<std::string> disk_files;
+  // When the tab last reopened its document after losing its page.
+  std::optional<std::chrono::steady_clock::time_point> reopened_at;
 };
 
 struct WindowRecord {

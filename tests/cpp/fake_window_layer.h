@@ -26,6 +26,7 @@ class FakeWindowLayer : public fw::WindowLayer {
   struct View {
     fw::WebViewParams desc;
     bool visible = true;
+    std::vector<std::string> loads;  // pages loaded after creation
   };
 
   std::map<std::string, Window> windows;
@@ -83,6 +84,9 @@ class FakeWindowLayer : public fw::WindowLayer {
   void hide_webview(const std::string& l) override { views[l].visible = false; }
   void set_webview_bounds(const std::string&, fw::Point, fw::Size) override {}
   void close_webview(const std::string& l) override { views.erase(l); }
+  void load_page(const std::string& l, const std::string& url) override {
+    if (views.count(l)) views[l].loads.push_back(url);
+  }
   void call_page_function(const std::string& v, const std::string& f, const std::string& json) override {
     page_calls.emplace_back(v, f, json);
   }

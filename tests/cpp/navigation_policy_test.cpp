@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/page_origin.h"
 #include "shell/navigation/navigation_policy.h"
 
 namespace {
@@ -82,6 +83,40 @@ TEST(NavigationPolicy, TheParserLowerCasesSchemeAndHost) {
   EXPECT_EQ(parsed->scheme, "https");
   EXPECT_EQ(parsed->host, "example.org");
   EXPECT_FALSE(shell::parse_url("no scheme here"));
+}
+
+}  // namespace
+
+namespace {
+
+// The top frame of a tab shows only pages of the program's own origins, port and all.
+TEST(OwnPage, OnlyTheProgramsOwnOriginsCount) {
+  const std::vector<std::string> own = {"http://localhost:47615", "tarvo://localhost"};
+  struct Case {
+    const char* url;
+    const char* origin;
+    bool own;
+  };
+  const Case cases[] = {
+      {"http://localhost:47615/index.html", "http://localhost:47615", true},
+      {"http://localhost:47615/index.html#reopened", "http://localhost:47615", true},
+      {"http://localhost:47615/", "http://localhost:47615", true},
+      {"tarvo://localhost/index.html", "tarvo://localhost", true},
+      {"http://localhost:8080/index.html", "http://localhost:8080", false},
+      {"http://127.0.0.1:47615/index.html", "http://127.0.0.1:47615", false},
+      {"https://localhost:47615/", "https://localhost:47615", false},
+      {"http://localhost/index.html", "http://localhost", false},
+      {"http://localhost:47615@evil.example/", "http://evil.example", false},
+      {"data:text/html,<p>x", "", false},
+      {"about:blank", "", false},
+      {"blob:http://localhost:47615/1234", "", false},
+      {"file:///etc/passwd", "", false},
+      {"not a url", "", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(fw::url_origin(c.url), c.origin) << c.url;
+    EXPECT_EQ(fw::is_own_page(c.url, own), c.own) << c.url;
+  }
 }
 
 }  // namespace

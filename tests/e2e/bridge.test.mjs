@@ -177,31 +177,37 @@ test('pages of other origins reach no command', async () => {
     await waitForBridge(t);
     const win = await mainWindow(t);
     const before = geometry(win);
-    // The same host on another port, and another host name of this machine.
+    // The same host on another port, and another host name of this machine: the top frame never
+    // shows them, so they never get the bridge or the tab list.
     for (const url of [`http://127.0.0.1:${otherPort}/`, `http://localhost:${otherPort}/`]) {
-      await t.client.navigateTo(url);
-      await waitFor(async () => (await t.exec(() => document.title)) === 'elsewhere', { what: url });
-      const answers = await t.execAsync(async () => {
-        const settle = (p) => p.then((v) => ['resolved', v], (e) => ['rejected', String(e)]);
-        let pushed = 0;
-        window.__tarvoTabs = () => { pushed++; };
-        const calls = await Promise.all([
-          settle(window.tarvo.tabList()),
-          settle(window.tarvo.info()),
-          settle(fetch('tarvo-ipc://localhost/window:toggle_maximize', { method: 'POST' }).then((r) => r.text())),
-          settle(fetch('tarvo-ipc://localhost/stage_file', { method: 'POST', body: new Uint8Array([1]) }).then((r) => r.text())),
-        ]);
-        await new Promise((r) => setTimeout(r, 300));
-        return { calls, pushed };
-      });
-      assert.deepEqual(answers.calls, [
-        ['rejected', 'not allowed'],
-        ['rejected', 'not allowed'],
-        ['resolved', 'not allowed'],
-        ['resolved', 'not allowed'],
-      ], url);
-      assert.equal(answers.pushed, 0, url);
+      await t.exec((u) => { setTimeout(() => { location.href = u; }, 0); }, url);
+      await sleep(800);
+      assert.deepEqual(await t.exec(() => [document.title, location.origin]), ['Tarvo', `http://localhost:${t.port}`], url);
     }
+    // A document of no origin inside the page (a sandboxed frame) reaches no command either.
+    await t.exec(() => {
+      const frame = document.createElement('iframe');
+      frame.id = 'elsewhere';
+      frame.setAttribute('sandbox', 'allow-scripts');
+      frame.srcdoc = '<!doctype html><title>elsewhere</title>';
+      document.body.appendChild(frame);
+    });
+    await t.client.switchToFrame(await t.client.findElement('css selector', '#elsewhere'));
+    await waitFor(async () => (await t.exec(() => document.title)) === 'elsewhere', { what: 'the sandboxed frame' });
+    const answers = await t.execAsync(async () => {
+      const settle = (p) => p.then((v) => ['resolved', v], (e) => ['rejected', String(e)]);
+      const post = (command, body) => fetch('tarvo-ipc://localhost/' + command, { method: 'POST', body }).then((r) => r.text());
+      const calls = await Promise.all([
+        settle(post('tab_list', '{}')),
+        settle(post('app_info', '{}')),
+        settle(post('window:toggle_maximize')),
+        settle(post('stage_file', new Uint8Array([1]))),
+      ]);
+      return { calls, bridge: typeof window.tarvo };
+    });
+    assert.deepEqual(answers.calls, Array(4).fill(['resolved', 'not allowed']));
+    assert.equal(answers.bridge, 'undefined');
+    await t.client.switchToParentFrame();
     await sleep(300);
     const after = geometry(win);
     assert.deepEqual([after.WIDTH, after.HEIGHT], [before.WIDTH, before.HEIGHT]);

@@ -13,6 +13,7 @@
 #include "shell/files/staging.h"
 #include "shell/files/utf8_lossy.h"
 #include "shell/localized_text.h"
+#include "shell/windows/page_recovery.h"
 
 namespace shell::cmd {
 
@@ -63,6 +64,8 @@ void read_open_file(Shell& shell, fw::IpcCall& call) {
   if (!file) throw CommandError("unknown file");
   fw::Bytes bytes;
   if (auto error = read_pending_file(*file, bytes); !error.empty()) throw CommandError(error);
+  // The tab can reopen this file should its page be lost.
+  if (const auto* disk = std::get_if<OnDisk>(&*file)) remember_tab_file(shell.state, call.webview_label, disk->path);
   call.responder->bytes(std::move(bytes));
 }
 
@@ -99,6 +102,7 @@ void save_file(Shell& shell, fw::IpcCall& call) {
   // Written beside the old file and renamed over it: a failed write keeps the old file. The body
   // arrived in a file of its own and is copied from there, never held in memory.
   if (auto error = fw::atomic_write(*path, fw::FileContent{body.fd.get(), body.size}); !error.empty()) throw CommandError(error);
+  remember_tab_file(shell.state, call.webview_label, *path);
   call.responder->json({{"path", utf8_lossy(*path)}});
 }
 
