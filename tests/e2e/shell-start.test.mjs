@@ -90,9 +90,13 @@ test('the page server answers from the table with its headers', async () => {
       const res = await fetchPage(t.port, p);
       assert.ok(res.status === 400 || (res.status === 200 && res.body.equals(page.body)), `${p}: ${res.status}`);
     }
+    // The server only hands out pages: other methods are refused (their bodies are never read).
     const curl = execFileSync('curl', ['-si', '-X', 'DELETE', `http://localhost:${t.port}/index.html`], { encoding: 'utf8' });
-    assert.match(curl, /^HTTP\/1\.1 200 OK/);
-    assert.match(curl, /Cache-Control: no-cache/i);
+    assert.match(curl, /^HTTP\/1\.1 405 /);
+    assert.match(curl, /\r\nAllow: GET, HEAD\r\n/);
+    const head = execFileSync('curl', ['-sI', `http://localhost:${t.port}/index.html`], { encoding: 'utf8' });
+    assert.match(head, /^HTTP\/1\.1 200 OK/);
+    assert.match(head, /Cache-Control: no-cache/i);
   } finally {
     await t.close();
   }
