@@ -1,17 +1,31 @@
 #!/usr/bin/env node
 // Command bridge figures of the real program, run by hand: `bash tools/with-display.sh node bench/ipc.mjs`.
-// Prints the round-trip time of a small JSON command (test_report) and the throughput of a
-// 64 MiB body sent to the shell (stage_file) and fetched back (read_open_file), as the page's
-// bridge sends them.
-import { startTarvo, waitFor } from '../tests/e2e/harness.mjs';
-import { report } from './report.mjs';
+// Prints the round-trip time of a small JSON command (test_report), the throughput of a 64 MiB
+// body sent to the shell in one request (stage_file) and fetched back (read_open_file), and for
+// a 256 MiB body sent through the page's bridge (in slices) to be saved or staged, the time and
+// how far the program's peak memory rose.
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { startWithScriptedDialogs, waitFor } from '../tests/e2e/harness.mjs';
+import { median, report } from './report.mjs';
 
 const CALLS = Number(process.env.CALLS || 500);
 const RUNS = Number(process.env.RUNS || 5);
 const MIB = 1024 * 1024;
 const SIZE = 64 * MIB;
 
-const t = await startTarvo();
+const session = await startWithScriptedDialogs();
+const { t } = session;
+const out = fs.mkdtempSync(path.join(os.tmpdir(), 'tarvo-bench-ipc-'));
+
+// The program's resident memory now and its peak since the last reset, in MiB.
+function memory(pid) {
+  const text = fs.readFileSync(`/proc/${pid}/status`, 'utf8');
+  const mib = (key) => Number(new RegExp(`^${key}:\\s+(\\d+)`, 'm').exec(text)[1]) / 1024;
+  return { rss: mib('VmRSS'), peak: mib('VmHWM') };
+}
+
 try {
   await waitFor(() => t.exec(() => !!window.tarvo), { what: 'the bridge' });
 
@@ -53,7 +67,6 @@ try {
     }
     return results;
   }, SIZE, RUNS);
-  const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
   const rate = (ms) => (SIZE / MIB) / (ms / 1000);
   const up = median(big.map((r) => r.up));
   const down = median(big.map((r) => r.down));
@@ -63,6 +76,32 @@ try {
   report({ what: 'small JSON command, page to shell and back', value: small.median, unit: 'ms' });
   report({ what: '64 MiB bytes command, page to shell', value: up, unit: 'ms' });
   report({ what: '64 MiB bytes command, shell to page', value: down, unit: 'ms' });
+
+  // Through the bridge, as the page saves a document or hands one to a new tab.
+  const LARGE = 256 * MIB;
+  await t.execAsync((n) => { window.__large = new Uint8Array(n).fill(7); }, LARGE);
+  for (const name of ['save', 'stage']) {
+    const rises = [];
+    const times = [];
+    for (let r = 0; r < RUNS; r++) {
+      if (name === 'save') session.answer({ save: path.join(out, 'large.pdf') });
+      fs.writeFileSync(`/proc/${t.pid}/clear_refs`, '5');
+      const before = memory(t.pid).rss;
+      const ms = await t.execAsync(async (which) => {
+        const start = performance.now();
+        if (which === 'save') await window.tarvo.save('large.pdf', window.__large);
+        else await window.tarvo.tabNew([{ name: 'large.pdf', data: window.__large }]).catch(() => null);
+        return performance.now() - start;
+      }, name);
+      rises.push(memory(t.pid).peak - before);
+      times.push(ms);
+    }
+    console.log(`256 MiB ${name} through the bridge: median ${median(times).toFixed(0)} ms, ` +
+      `program's peak memory rose by median ${median(rises).toFixed(0)} MiB over ${RUNS} runs`);
+    report({ what: `256 MiB ${name} through the bridge`, value: median(times), unit: 'ms' });
+    report({ what: `256 MiB ${name} through the bridge, rise of the program's peak memory`, value: median(rises), unit: 'MiB' });
+  }
 } finally {
-  await t.close();
+  await session.close();
+  fs.rmSync(out, { recursive: true, force: true });
 }
