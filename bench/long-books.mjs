@@ -1,48 +1,51 @@
 #!/usr/bin/env node
 // Reading long books in the real program, run by hand:
 //   bash tools/with-display.sh node bench/long-books.mjs
-// Two generated books whose every page carries fonts of its own (a Korean and a Latin face,
-// embedded per page, as books assembled from chapters or scans with OCR text often are), 300 and
-// 1,000 pages. For each it prints the web process's memory with the book open, after scrolling
-// it end to end screen by screen, and a few seconds later; then the time from a jump to the last
-// page (the End key) to that page painted, and how many pages were drawn on the way.
+// Two generated books whose every page carries a font of its own (a Korean face with its Latin
+// letters, embedded per page, as books assembled from chapters or scans given a text layer often
+// are), 300 and 1,000 pages. For each it prints the web process's memory with the book open,
+// after reading it end to end screen by screen (each screen shown until its pages are drawn) and
+// a few seconds later; then the time from a jump to the last page (the End key) to that page
+// painted, and how many pages were drawn on the way. TARVO_BINARY measures another build.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import fontkit from '@pdf-lib/fontkit';
 import { PDFDocument, StandardFonts, rgb } from 'pdf-lib';
 import { startTarvo, waitFor, sleep } from '../tests/e2e/harness.mjs';
+import { median } from './bench-pdfs.mjs';
 import { webProcessMiB } from './page-render.mjs';
 
 const BOOKS = (process.env.BOOKS || '300,1000').split(',').map(Number);
 const RUNS = Number(process.env.RUNS || 3);
 const FONT = process.env.BOOK_FONT || '/usr/share/fonts/truetype/nanum/NanumGothic.ttf';
-// Scrolling: one screen per step, as fast as a reader flicking through.
-const STEP_MS = 50;
 
-const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const LATIN = ['the', 'reader', 'turns', 'page', 'after', 'page', 'of', 'a', 'long', 'book', 'while', 'memory', 'stays', 'low'];
 
-// Hangul syllables, a different run on every page, so every page's font subset differs.
-function koreanLine(page, line) {
+// A page's own vocabulary: Hangul syllables drawn from a run that differs from page to page, so
+// every page's font subset differs.
+function koreanWord(page, k) {
   let text = '';
-  for (let k = 0; k < 24; k++) text += String.fromCharCode(0xac00 + ((page * 97 + line * 31 + k * 7) % 11172));
+  for (let c = 0; c < 3; c++) text += String.fromCharCode(0xac00 + ((page * 131 + k * 17 + c * 7) % 11172));
   return text;
 }
 
+/** A book of `pages` A4 pages, each with 36 lines of running text set in a font embedded for that
+ *  page alone (a subset of a Korean face with its Latin letters), as books assembled from
+ *  chapters, or scans given a text layer, are. */
 export async function makeFontBook(pages) {
   const doc = await PDFDocument.create();
   doc.registerFontkit(fontkit);
   const fontBytes = fs.readFileSync(FONT);
+  const heading = await doc.embedFont(StandardFonts.Helvetica);
   for (let i = 0; i < pages; i++) {
     const page = doc.addPage([595.28, 841.89]);
-    // Embedded for this page alone: the renderer loads each as a font of its own.
-    const korean = await doc.embedFont(fontBytes, { subset: true });
-    const latin = await doc.embedFont(i % 2 ? StandardFonts.TimesRoman : StandardFonts.Helvetica);
-    page.drawText(`Chapter ${Math.floor(i / 10) + 1}, page ${i + 1}`, { x: 50, y: 790, size: 18, font: latin });
-    for (let line = 0; line < 40; line++) {
-      const y = 760 - line * 17.5;
-      page.drawText(koreanLine(i, line), { x: 50, y, size: 11, font: korean, color: rgb(0.1, 0.1, 0.1) });
-      page.drawText(`${i + 1}.${line + 1}`, { x: 500, y, size: 9, font: latin, color: rgb(0.4, 0.4, 0.4) });
+    const font = await doc.embedFont(fontBytes, { subset: true });
+    page.drawText(`Chapter ${Math.floor(i / 12) + 1}`, { x: 56, y: 780, size: 16, font: heading });
+    for (let line = 0; line < 36; line++) {
+      const words = [];
+      for (let w = 0; w < 9; w++) words.push(w === line % 9 ? koreanWord(i, line) : LATIN[(i + line * 9 + w) % LATIN.length]);
+      page.drawText(`${words.join(' ')} ${i + 1}.${line + 1}`, { x: 56, y: 750 - line * 19, size: 11, font, color: rgb(0.1, 0.1, 0.1) });
     }
   }
   return doc.save();
@@ -56,24 +59,38 @@ async function settle(t) {
   await sleep(300);
 }
 
-async function scrollEndToEnd(t) {
-  // Started in the page and watched from here: the scroll outlasts one script's time limit.
-  await t.exec((stepMs) => {
-    window.__scroll = { done: false, drawn: 0 };
+/** Reads the book end to end as a reader does: one screen at a time, each shown until the pages
+ *  on it are drawn. Started in the page and watched from here (it outlasts one script's time
+ *  limit). Answers the number of pages drawn on the way. */
+async function readEndToEnd(t) {
+  await t.exec(() => {
+    window.__read = { done: false, drawn: 0 };
     const stage = document.getElementById('stage');
     const start = renderCount;
-    stage.scrollTop = 0;
-    const step = () => {
+    const onScreen = () => {
+      const sr = stage.getBoundingClientRect();
+      return state.pages.filter((r) => {
+        const b = r.frame.getBoundingClientRect();
+        return b.bottom > sr.top && b.top < sr.bottom;
+      });
+    };
+    const step = async () => {
+      for (const begun = performance.now(); performance.now() - begun < 10000;) {
+        if (onScreen().every((r) => r.rendered)) break;
+        await new Promise((r) => setTimeout(r, 20));
+      }
       if (stage.scrollTop + stage.clientHeight >= stage.scrollHeight - 2) {
-        window.__scroll = { done: true, drawn: renderCount - start };
+        window.__read = { done: true, drawn: renderCount - start };
         return;
       }
       stage.scrollTop += stage.clientHeight;
-      setTimeout(step, stepMs);
+      setTimeout(step, 0);
     };
+    stage.scrollTop = 0;
     step();
-  }, STEP_MS);
-  return waitFor(() => t.exec(() => window.__scroll.done && window.__scroll.drawn), { what: 'the end of the book', timeout: 600000, interval: 500 });
+  });
+  await waitFor(() => t.exec(() => window.__read.done), { what: 'the end of the book', timeout: 3600000, interval: 1000 });
+  return t.exec(() => window.__read.drawn);
 }
 
 async function jumpToLast(t) {
@@ -114,7 +131,7 @@ async function main() {
             { what: 'the book', timeout: 60000 });
           await settle(t);
           const open = webProcessMiB(t.pid);
-          const drawn = await scrollEndToEnd(t);
+          const drawn = await readEndToEnd(t);
           await settle(t);
           const scrolled = webProcessMiB(t.pid);
           await sleep(3000);
@@ -126,7 +143,7 @@ async function main() {
         }
       }
       console.log(`  web process memory with the book open: median ${median(runs.map((x) => x.open)).toFixed(0)} MiB`);
-      console.log(`  after scrolling end to end: median ${median(runs.map((x) => x.scrolled)).toFixed(0)} MiB, ` +
+      console.log(`  after reading it end to end: median ${median(runs.map((x) => x.scrolled)).toFixed(0)} MiB, ` +
         `3 s later ${median(runs.map((x) => x.later)).toFixed(0)} MiB (pages drawn on the way: ${runs.map((x) => x.drawn).join(', ')})`);
       console.log(`  jump to the last page painted in: median ${median(runs.map((x) => x.jump.ms)).toFixed(0)} ms ` +
         `(runs: ${runs.map((x) => x.jump.ms.toFixed(0)).join(', ')}; pages drawn: ${runs.map((x) => x.jump.drawn).join(', ')})`);
@@ -136,4 +153,4 @@ async function main() {
   }
 }
 
-await main();
+if (process.argv[1] && process.argv[1].endsWith("long-books.mjs")) await main();

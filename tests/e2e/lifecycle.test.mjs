@@ -128,6 +128,33 @@ test('the question speaks the language of the last menu model the page sent', as
   }
 });
 
+test('a close right after an edit asks about it: the page reports unsaved changes at once', async () => {
+  const answers = tempDir('tarvo-answers-');
+  const dir = tempDir('tarvo-edited-');
+  const file = path.join(dir, 'edited.pdf');
+  fs.copyFileSync(fixture('three-pages.pdf'), file);
+  const t = await startTarvo({ args: [file], env: { TARVO_SCRIPTED_DIALOGS: answers } });
+  try {
+    await waitFor(() => t.exec(() => typeof state === 'object' && state.numPages === 3 && !state.sample
+      && typeof MODEL !== 'undefined' && !!MODEL), { what: 'the document', timeout: 30000 });
+    await sleep(500); // the page's own start-up reports are done
+    fs.writeFileSync(path.join(answers, '01.json'), JSON.stringify({ message: false }));
+    const [win] = await waitFor(() => visibleWindows(t.pid).length && visibleWindows(t.pid), { what: 'the window' });
+    // The edit and the close follow each other within a few milliseconds, well inside the
+    // pause the menu sync waits for.
+    await t.exec(() => { services.rotate(90); });
+    execFileSync('wmctrl', ['-i', '-c', win]);
+    const [asked] = await waitFor(() => askedLines(answers).length === 1 && askedLines(answers), { what: 'the question' });
+    assert.equal(asked.headline, 'This document has unsaved changes.');
+    assert.equal(asked.body, 'edited.pdf\n\nClosing the window discards them.');
+    assert.ok(t.alive(), 'Cancel keeps the window');
+  } finally {
+    await t.close();
+    fs.rmSync(answers, { recursive: true, force: true });
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
+
 test('a clean window closes without a question', async () => {
   const answers = tempDir('tarvo-answers-');
   const t = await startTarvo({ env: { TARVO_SCRIPTED_DIALOGS: answers } });

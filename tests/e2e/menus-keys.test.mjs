@@ -7,9 +7,11 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { startTarvo, waitFor, sleep, sampleShown, KEY, press } from './harness.mjs';
+import { root, startTarvo, waitFor, sleep, sampleShown, KEY, press } from './harness.mjs';
 
 const { CTRL, SHIFT } = KEY;
+const PAGE_DOWN = '\uE00F';
+const PAGE_UP = '\uE00E';
 
 /** Replaces page functions by counters: window.__calls[name] lists the arguments of each call. */
 function spyOn(t, ...names) {
@@ -162,6 +164,53 @@ test('Korean text is written into a PDF with the font and parser the page loads 
     } finally {
       fs.rmSync(path.dirname(file), { recursive: true, force: true });
     }
+  } finally {
+    await t.close();
+  }
+});
+
+test('Page Down and Page Up scroll a document just opened, before anything was clicked', async () => {
+  const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'tarvo-keys-')), 'three.pdf');
+  fs.copyFileSync(path.join(root, 'tests/fixtures/open/three-pages.pdf'), file);
+  const t = await startTarvo({ args: [file] });
+  try {
+    await waitFor(() => t.exec(() => typeof state === 'object' && state.numPages === 3 && !state.sample
+      && state.pages[0].rendered), { what: 'the document', timeout: 30000 });
+    assert.equal(await t.exec(() => document.activeElement && document.activeElement.id), 'stage');
+    assert.equal(await t.exec(() => state.view), 'cont');
+    await press(t, PAGE_DOWN);
+    const down = await waitFor(() => t.exec(() => document.getElementById('stage').scrollTop), { what: 'the stage to scroll' });
+    assert.ok(down > 100, `Page Down scrolled ${down} px`);
+    await press(t, PAGE_UP);
+    await waitFor(() => t.exec(() => document.getElementById('stage').scrollTop === 0), { what: 'the stage to scroll back' });
+  } finally {
+    await t.close();
+    fs.rmSync(path.dirname(file), { recursive: true, force: true });
+  }
+});
+
+test('the Undo buttons are enabled exactly while something can be undone, also after the 30th undo', async () => {
+  const t = await startTarvo();
+  try {
+    await sampleShown(t);
+    const undoButtons = () => t.exec(() => Array.from(document.querySelectorAll('#qa .rbtn[data-id="undo"], #ribbon .rbtn[data-id="undo"], #bUndo'))
+      .map((b) => `${b.closest('#qa') ? 'quick' : b.id || 'ribbon'} ${b.disabled ? 'off' : 'on'}`));
+    assert.deepEqual(await undoButtons(), ['quick off', 'ribbon off', 'bUndo off'], 'nothing to undo in the sample');
+    // 31 changes: only the last 30 can be undone.
+    for (let k = 0; k < 31; k++) await t.execAsync(() => services.rotate(90));
+    assert.deepEqual(await t.exec(() => [state.history.length, state.edits]), [30, 31]);
+    assert.deepEqual(await undoButtons(), ['quick on', 'ribbon on', 'bUndo on']);
+    const quick = Object.values(await t.client.findElement('css selector', '#qa .rbtn[data-id="undo"]'))[0];
+    for (let k = 29; k >= 0; k--) {
+      await t.client.elementClick(quick);
+      await waitFor(() => t.exec((n) => state.history.length === n && !state.pages.some((r) => r._task), k), { what: `${k} steps left` });
+    }
+    await sleep(300);
+    assert.deepEqual(await undoButtons(), ['quick off', 'ribbon off', 'bUndo off']);
+    // Pressing it now does nothing, as it shows.
+    await t.client.elementClick(quick).catch(() => {});
+    await sleep(300);
+    assert.deepEqual(await t.exec(() => [state.history.length, state.edits]), [0, 1]);
   } finally {
     await t.close();
   }

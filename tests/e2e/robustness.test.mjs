@@ -84,6 +84,39 @@ test('links that would replace the document are refused and the document stays',
   }
 });
 
+test('a link, text or picture dropped on the page is taken by the page and changes nothing', async () => {
+  const file = tempCopy('three-pages.pdf', 'report.pdf');
+  const t = await startTarvo({ args: [file] });
+  try {
+    await documentShown(t, 3);
+    // The engine's own drag events, with what a browser or a file manager puts on a drag.
+    const outcome = await t.exec(() => {
+      const taken = [];
+      for (const [type, value] of [['text/uri-list', 'https://example.com/'], ['text/plain', 'some words'],
+        ['text/html', '<img src="https://example.com/a.png">']]) {
+        for (const where of ['stage', 'thumbs', 'docName']) {
+          const data = new DataTransfer();
+          data.setData(type, value);
+          data.effectAllowed = 'copyLink';
+          const events = ['dragenter', 'dragover', 'drop'].map((name) => new DragEvent(name, { dataTransfer: data, bubbles: true, cancelable: true }));
+          for (const e of events) document.getElementById(where).dispatchEvent(e);
+          taken.push(`${type} ${where} ${events.map((e) => e.defaultPrevented).join(' ')}`);
+        }
+      }
+      return { taken, overlay: document.getElementById('drop').classList.contains('show') };
+    });
+    // Taken at every step (the effect the page picks is checked in the page's own tests: the
+    // engine ignores it on events made by script).
+    for (const line of outcome.taken) assert.match(line, / true true true$/, line);
+    assert.equal(outcome.overlay, false);
+    await sleep(500);
+    assert.deepEqual(await t.exec(() => [state.numPages, state.name, location.pathname]), [3, 'report.pdf', '/index.html']);
+  } finally {
+    await t.close();
+    fs.rmSync(path.dirname(file), { recursive: true, force: true });
+  }
+});
+
 test('a page that replaced the document in the top frame anyway is taken back, with the document', async () => {
   const file = tempCopy('three-pages.pdf', 'report.pdf');
   const s = await startWithScriptedDialogs({ args: [file] });

@@ -113,7 +113,7 @@ test('the drop overlay: only for file drags, hidden when the last entry has left
     return e.defaultPrevented;
   };
   const shown = () => run(`$('drop').classList.contains('show')`);
-  assert.equal(fire('dragenter', ['text/plain']), false);
+  fire('dragenter', ['text/plain']);
   assert.equal(shown(), false, 'a text drag shows nothing');
   assert.equal(fire('dragenter', ['Files']), true);
   fire('dragenter', ['Files']); // into a child element
@@ -126,6 +126,38 @@ test('the drop overlay: only for file drags, hidden when the last entry has left
   assert.equal(fire('drop', ['Files'], ['x.pdf', 'y.png']), true);
   assert.equal(shown(), false);
   assert.equal(JSON.stringify(calls), JSON.stringify([['openFiles', ['x.pdf', 'y.png']]]));
+});
+
+test('drags without files are taken and ignored, except by text fields and the own drop targets of the page', () => {
+  const { ctx, calls, run } = wiredPage();
+  run(`(() => { const i = document.createElement('input'); i.id = 'dropField'; document.body.appendChild(i); })()`);
+  // [what is dragged, where, the source's allowed effects] → [taken, drop effect]
+  const cases = [
+    [['text/uri-list', 'text/plain'], 'stage', 'all', true, 'copy'],
+    [['text/uri-list'], 'pages', 'copyLink', true, 'copy'],
+    [['text/uri-list'], 'stage', 'link', true, 'link'],
+    [['text/plain'], 'docName', 'move', true, 'move'],
+    [['text/html'], 'stage', undefined, true, 'copy'],
+    [['text/plain'], 'dropField', 'all', false, 'none'],
+  ];
+  for (const [types, where, allowed, taken, effect] of cases) {
+    for (const type of ['dragenter', 'dragover', 'drop']) {
+      const e = new ctx.Event(type, { bubbles: true, cancelable: true });
+      e.dataTransfer = { types, files: [], dropEffect: 'none', effectAllowed: allowed };
+      run(`$('${where}')`).dispatchEvent(e);
+      assert.equal(e.defaultPrevented, taken, `${type} of ${types} over ${where}`);
+      if (type === 'dragover') assert.equal(e.dataTransfer.dropEffect, effect, `${types} over ${where}`);
+    }
+  }
+  // A drag a target of the page took already (a thumbnail being moved) keeps its own effect.
+  const moved = new ctx.Event('dragover', { bubbles: true, cancelable: true });
+  moved.dataTransfer = { types: ['text/plain'], files: [], dropEffect: 'none', effectAllowed: 'move' };
+  run(`$('stage')`).addEventListener('dragover', (e) => { e.preventDefault(); e.dataTransfer.dropEffect = 'move'; }, { once: true });
+  moved.dataTransfer.effectAllowed = 'all';
+  run(`$('stage')`).dispatchEvent(moved);
+  assert.equal(moved.dataTransfer.dropEffect, 'move');
+  assert.equal(run(`$('drop').classList.contains('show')`), false);
+  assert.deepEqual(calls, []);
 });
 
 test('hover tips replace the titles of the listed controls; each language sees its own', () => {

@@ -34,7 +34,8 @@ export class EventBus {
   }
 }
 
-// The page's one bus. Event names: "loaded" (a reload finished), "pagecreated" (rec, i),
+// The page's one bus. Event names: "loaded" ({ opened }: a reload finished; opened when it
+// brought a document in under its name rather than reloading the one shown), "pagecreated" (rec, i),
 // "pagelayout" (i), "pagerendered" (i), "document" (the document's state, name, selection or
 // undo changed), "tool" (the tool changed), "railtab" (the rail tab changed), "toast" (message,
 // error).

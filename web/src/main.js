@@ -8,6 +8,8 @@ import { renderForm } from './forms/index.js';
 import { refindAfterReload, renderFind, wireFindBar } from './find/index.js';
 import { clearDiff, renderDiff } from './compare/index.js';
 import { buildOutline, loadLinks, renderLinks } from './nav/index.js';
+import { reportDoc } from './document/index.js';
+import { focusStageOnOpen } from './stage/index.js';
 
 // A page's comments are wired when the stage makes it and drawn whenever it is laid out or drawn.
 bus.on('pagecreated', wireOverlay);
@@ -26,11 +28,15 @@ bus.on('pagelayout', renderDiff);
 bus.on('loaded', clearDiff);
 // The bookmark pane follows the document.
 bus.on('loaded', buildOutline);
-// The menus, the ribbon and the shell's copy of the menus follow the document and the tools.
+// The menus, the ribbon and the shell's copy of the menus follow the document and the tools; the
+// shell hears of unsaved changes at once (a close right after an edit must ask about it), the
+// menu states when activity pauses.
+bus.on('document', reportDoc);
 bus.on('document', syncDesktopMenu);
 bus.on('document', refreshRibbon);
 bus.on('tool', refreshRibbon);
 bus.on('railtab', refreshRibbon);
+bus.on('loaded', focusStageOnOpen);
 
 document.addEventListener('DOMContentLoaded', wireFindBar);
 document.addEventListener('DOMContentLoaded', startPage);

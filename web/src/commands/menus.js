@@ -176,6 +176,15 @@ export function itemUsable(it) {
   return (!!it.o.always && !hwpOpen()) || itemOn(it.o);
 }
 
+// Undo is `always` usable in the menus, which leave the focus where it is, so that a text field
+// gets its own undo; a button takes the focus when pressed, so it can only undo the document.
+const DOCUMENT_ONLY_BUTTONS = new Set(['undo']);
+
+/** Enabled as a ribbon or quick button shows it. */
+export function buttonUsable(it) {
+  return DOCUMENT_ONLY_BUTTONS.has(it.id) ? itemOn(it.o) : itemUsable(it);
+}
+
 /** The check mark as the shell and the ribbon show it: PDF checks mean nothing in HWP mode. */
 export function itemChecked(it) {
   return (!hwpOpen() || !!it.o.hwp) && typeof it.o.check === 'function' && !!it.o.check();

@@ -6,7 +6,7 @@ import { services } from '../services.js';
 import { $, settingGet, settingSet, uiLang } from '../ui/index.js';
 import { MENU_OPEN, closeMenus, dropMenu, menuPanel, setMenuOpen, submenuUsable } from './menu-panels.js';
 import { hwpOpen } from './menu-table.js';
-import { MENU_BY_ID, MODEL, appItem, isClassic, itemChecked, itemUsable, kbdLabel, offered, rebuildModel,
+import { MENU_BY_ID, MODEL, appItem, buttonUsable, isClassic, itemChecked, kbdLabel, offered, rebuildModel,
   runMenu, setMenuStyle } from './menus.js';
 import { ICON, ICON_DOT, RI, iconSvg } from './ribbon-icons.js';
 
@@ -403,7 +403,7 @@ export function refreshRibbon() {
   for (const b of document.querySelectorAll('#ribbon .rbtn[data-id], #qa .rbtn[data-id]')) {
     const it = ribItem(b.dataset.id);
     if (!it) continue;
-    b.disabled = !itemUsable(it);
+    b.disabled = !buttonUsable(it);
     b.classList.toggle('on', itemChecked(it));
   }
 }

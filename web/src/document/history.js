@@ -3,6 +3,7 @@
 // objects cannot alter a snapshot; bytes are shared, never copied (see state.js), and versions
 // written as updates of one another are views of one buffer (see working.js), so a version costs
 // memory only for what it does not share with the others.
+import { bus } from '../events.js';
 import { logCaught } from '../log.js';
 import { $, toast } from '../ui/index.js';
 import { queueOperation } from './queue.js';
@@ -25,13 +26,21 @@ export function setUndoEnabled() {
   if (button) button.disabled = state.history.length === 0;
 }
 
+/** The history (and with it the edit counter) changed: every Undo button and the shell's record
+ *  of unsaved changes follow at once. A close of the window right after an edit must already see
+ *  the edit; the menu sync waits for activity to pause. */
+function historyChanged() {
+  setUndoEnabled();
+  bus.emit('document');
+}
+
 /** Records an undo step; called before a change is made, only while a PDF is open. */
 export function pushHistory() {
   state.edits += 1;
   state.history.push(snapshot());
   if (state.history.length > HISTORY_LIMIT) state.history.shift();
   keepHistoryInBudget();
-  setUndoEnabled();
+  historyChanged();
 }
 
 /** Bytes held by the undo steps beyond the current document: of each buffer they use, as far
@@ -76,7 +85,7 @@ export function dropHistory() {
   if (!state.history.length) return;
   state.history.pop();
   state.edits -= 1;
-  setUndoEnabled();
+  historyChanged();
 }
 
 /** Steps back one change, after the document operations asked for before it. */
@@ -95,7 +104,7 @@ async function undoNow() {
   state.annos = JSON.parse(entry.a);
   state.form = entry.f ? JSON.parse(entry.f) : {};
   state.selAnno = null;
-  setUndoEnabled();
+  historyChanged();
   try {
     // The step's bytes were the working bytes once: their comments were read then.
     await loadBytes(entry.b, undefined, { imported: true, view: entry.view });

@@ -65,8 +65,9 @@ export async function applyReload(bytes, name, how = {}) {
   if (inPlace) updateThumbs(how.view);
   else buildThumbs();
   updateUI();
-  // Bookmarks, a comparison and a search follow the new document.
-  bus.emit('loaded');
+  // Bookmarks, a comparison and a search follow the new document; a document just opened (given
+  // its name) also takes the keyboard.
+  bus.emit('loaded', { opened: !!name });
 }
 
 /** Opens the renderer's document on the bytes (a copy, or ranges of large ones: the renderer
@@ -91,7 +92,7 @@ function adopt(doc, bytes) {
 function showSameDocument() {
   for (let i = 0; i < state.pages.length; i++) bus.emit('pagelayout', i);
   updateUI();
-  bus.emit('loaded');
+  bus.emit('loaded', { opened: false });
 }
 
 /** Reads the comments of the shown bytes, after the first page had its frame to reach the

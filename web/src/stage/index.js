@@ -1,4 +1,5 @@
 // What the stage folder offers the rest of the page.
+export * from './draw-turns.js';
 export * from './floatbar.js';
 export * from './gestures.js';
 export * from './navigation.js';

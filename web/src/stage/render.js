@@ -2,6 +2,7 @@
 import { state, waitsForComments } from '../document/index.js';
 import { bus } from '../events.js';
 import { logCaught } from '../log.js';
+import { endTurn, leaveLine, pageLeftView, takeTurn } from './draw-turns.js';
 import { renderRatio } from './renderer.js';
 import { pageUnderPoint } from './stage-rules.js';
 import { isPlaced, layoutFrame, pageOf, shownFrameRects, sizePage, stageEl } from './stage.js';
@@ -19,27 +20,62 @@ export function cancelRender(rec) {
   rec._task = null;
 }
 
-/** Gives a page's bitmap back; the page is drawn again when it comes near. */
+/** Gives a page's bitmap back, and what the renderer kept for it; the page is drawn again when
+ *  it comes near. */
 export function releaseBitmap(rec) {
   cancelRender(rec);
+  leaveLine(rec);
   rec.rendered = false;
   if (rec.canvas.width || rec.canvas.height) {
     rec.canvas.width = 0;
     rec.canvas.height = 0;
   }
+  pageLeftView(rec);
 }
 
-/** Draws page i at the current zoom. The picture is drawn into a fresh canvas that replaces the
- *  shown one only when complete, so the old (stretched) bitmap stays up meanwhile. A render
+/** Whether a page lies within REDRAW_BAND_PX of the visible part of the stage. */
+export function nearView(rec) {
+  const stage = stageEl();
+  if (!stage || !rec || rec.wrap.hidden || !rec.wrap.isConnected) return false;
+  const sr = stage.getBoundingClientRect();
+  const r = rec.frame.getBoundingClientRect();
+  return r.bottom >= sr.top - REDRAW_BAND_PX && r.top <= sr.bottom + REDRAW_BAND_PX;
+}
+
+/** How far a page's middle is from the middle of the view, in pixels. */
+export function distanceFromMiddle(rec) {
+  const sr = stageEl().getBoundingClientRect();
+  const r = rec.frame.getBoundingClientRect();
+  return Math.abs((r.top + r.bottom) / 2 - (sr.top + sr.bottom) / 2);
+}
+
+/** Draws page i at the current zoom, when it is near the view: in its turn (draw-turns.js), and
+ *  not at all when it left the view before. The picture is drawn into a fresh canvas that replaces
+ *  the shown one only when complete, so the old (stretched) bitmap stays up meanwhile. A render
  *  superseded by a newer one of the same page is cancelled; failures leave the page as it was. */
 export async function renderPage(i) {
   const rec = state.pages[i];
-  if (!rec) return;
+  if (!rec || !nearView(rec)) return;
+  const wanted = () => state.pages[i] === rec && nearView(rec);
+  if (!(await takeTurn(rec, { wanted, distance: () => distanceFromMiddle(rec) }))) return;
+  let drawn = false;
+  try {
+    drawn = await drawPage(rec, i);
+  } finally {
+    endTurn();
+    // Left the view while it was being drawn: the renderer may let go of it now.
+    if (!wanted()) pageLeftView(rec);
+  }
+  if (drawn) bus.emit('pagerendered', i);
+}
+
+/** Draws one page into a new canvas; true when it replaced the shown one. */
+async function drawPage(rec, i) {
   try {
     const page = await pageOf(rec, i);
-    if (state.pages[i] !== rec) return;
+    if (state.pages[i] !== rec) return false;
     // Drawn once the file's comments are in the overlay, so they are not drawn twice.
-    if (await waitsForComments(page)) return;
+    if (await waitsForComments(page)) return false;
     const ratio = renderRatio();
     const vp = page.getViewport({ scale: state.scale });
     const canvas = document.createElement('canvas');
@@ -51,7 +87,7 @@ export async function renderPage(i) {
     rec.frame.style.width = vp.width + 'px';
     rec.frame.style.height = vp.height + 'px';
     const context = canvas.getContext('2d');
-    if (!context) return; // no bitmap of that size: the last one stays
+    if (!context) return false; // no bitmap of that size: the last one stays
     cancelRender(rec);
     const task = page.render({
       canvasContext: context,
@@ -61,20 +97,24 @@ export async function renderPage(i) {
       annotationMode: pdfjsLib.AnnotationMode.ENABLE_FORMS,
     });
     rec._task = task;
-    await task.promise;
-    if (rec._task !== task || state.pages[i] !== rec) return;
-    rec._task = null;
+    try {
+      await task.promise;
+    } finally {
+      if (rec._task === task) rec._task = null;
+    }
+    if (state.pages[i] !== rec || !rec.wrap.isConnected) return false;
     rec.canvas.replaceWith(canvas);
     releaseCanvas(rec.canvas);
     rec.canvas = canvas;
     rec.rendered = true;
     renderCount += 1;
+    return true;
   } catch (err) {
-    // Cancelled (a newer render of the page took over) or failed: the last bitmap stays.
+    // Cancelled (a newer render of the page took over, or it left the view) or failed: the last
+    // bitmap stays.
     if (!isRenderCancelled(err)) logCaught('drawing page ' + (i + 1), err);
-    return;
+    return false;
   }
-  bus.emit('pagerendered', i);
 }
 
 export function isRenderCancelled(err) {
@@ -98,17 +138,13 @@ export function rerenderVisible(anchor = viewAnchor()) {
   for (let i = 0; i < state.pages.length; i++) layoutFrame(i);
   fitRowsWidth();
   restoreAnchor(anchor, false);
-  const sr = stage.getBoundingClientRect();
-  const top = sr.top - REDRAW_BAND_PX;
-  const bottom = sr.bottom + REDRAW_BAND_PX;
   for (let i = 0; i < state.pages.length; i++) {
     const rec = state.pages[i];
     if (rec.wrap.hidden || !isPlaced(rec)) {
       rec.rendered = false;
       continue;
     }
-    const r = rec.frame.getBoundingClientRect();
-    if (r.bottom >= top && r.top <= bottom) renderPage(i);
+    if (nearView(rec)) renderPage(i);
     else releaseBitmap(rec);
   }
 }
@@ -116,16 +152,11 @@ export function rerenderVisible(anchor = viewAnchor()) {
 /** Draws the pages within REDRAW_BAND_PX of the view that have no picture yet (after a change
  *  kept the others, or after pages waited for the file's comments). */
 export function drawMissingNearView() {
-  const stage = stageEl();
-  if (!stage || !state.pages.length) return;
-  const sr = stage.getBoundingClientRect();
-  const top = sr.top - REDRAW_BAND_PX;
-  const bottom = sr.bottom + REDRAW_BAND_PX;
+  if (!stageEl()) return;
   for (let i = 0; i < state.pages.length; i++) {
     const rec = state.pages[i];
-    if (rec.rendered || rec._task || rec.wrap.hidden || !isPlaced(rec)) continue;
-    const r = rec.frame.getBoundingClientRect();
-    if (r.bottom >= top && r.top <= bottom) sizePage(i).then(() => renderPage(i));
+    if (rec.rendered || rec._task || !isPlaced(rec)) continue;
+    if (nearView(rec)) sizePage(i).then(() => renderPage(i));
   }
 }
 

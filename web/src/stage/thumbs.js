@@ -4,7 +4,9 @@ import { refreshSelection, state } from '../document/index.js';
 import { logCaught } from '../log.js';
 import { services } from '../services.js';
 import { $ } from '../ui/index.js';
+import { endTurn, pageLeftView, takeTurn } from './draw-turns.js';
 import { pageChanged, scrollToPage } from './navigation.js';
+import { nearView } from './render.js';
 import { pageOf, placeInOrder } from './stage.js';
 
 export const THUMB_MARGIN_PX = 300;
@@ -115,12 +117,37 @@ export function wireThumbDrag(button) {
   });
 }
 
+/** Whether a thumbnail lies within THUMB_MARGIN_PX of the visible part of the rail. */
+export function thumbNearRail(el) {
+  const rail = $('thumbs');
+  if (!rail || !el.isConnected) return false;
+  const rr = rail.getBoundingClientRect();
+  const r = el.getBoundingClientRect();
+  return r.bottom >= rr.top - THUMB_MARGIN_PX && r.top <= rr.bottom + THUMB_MARGIN_PX;
+}
+
 /** Draws page i's thumbnail, once per build, at display resolution with all annotation
- *  appearances. Failures leave the placeholder. */
+ *  appearances, in its turn after the pages of the view. A thumbnail that left the rail's view
+ *  before its turn is drawn when it is seen again. Failures leave the placeholder. */
 export async function renderThumb(i) {
   const el = thumbElements()[i];
   const rec = state.pages[i];
   if (!el || !rec) return;
+  const current = () => thumbElements()[i] === el && state.pages[i] === rec;
+  if (!(await takeTurn(el, { wanted: () => current() && thumbNearRail(el), thumb: true }))) {
+    if (current() && thumbObserver) thumbObserver.observe(el);
+    return;
+  }
+  try {
+    await drawThumb(el, rec, i);
+  } finally {
+    endTurn();
+    // Only the thumbnail needed the page: the renderer may let go of it.
+    if (!nearView(rec)) pageLeftView(rec);
+  }
+}
+
+async function drawThumb(el, rec, i) {
   const pic = el.querySelector('.tpic');
   try {
     const page = await pageOf(rec, i);
