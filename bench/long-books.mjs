@@ -93,25 +93,47 @@ async function readEndToEnd(t) {
   return t.exec(() => window.__read.drawn);
 }
 
-async function jumpToLast(t) {
+/** Back at the top with nothing left to draw. */
+async function backToTop(t) {
   await t.execAsync(async () => {
     goto(0);
     await new Promise((r) => setTimeout(r, 1500));
   });
   await settle(t);
-  return t.execAsync(async () => {
-    const last = state.numPages - 1;
+}
+
+/** Times from the start of a move until the pages on screen are painted; answers that time and
+ *  how many pages were drawn meanwhile. "jump": the End key, as a reader jumps to the last page.
+ *  "fling": 40 screens in two thirds of a second. */
+async function timeToPaint(t, move) {
+  return t.execAsync(async (which) => {
+    const stage = document.getElementById('stage');
     const start = renderCount;
     const t0 = performance.now();
-    document.getElementById('stage').dispatchEvent(new KeyboardEvent('keydown', { key: 'End', code: 'End', bubbles: true }));
+    if (which === 'jump') {
+      stage.dispatchEvent(new KeyboardEvent('keydown', { key: 'End', code: 'End', bubbles: true }));
+    } else {
+      for (let left = 40; left > 0; left--) {
+        stage.scrollTop += stage.clientHeight;
+        await new Promise((r) => setTimeout(r, 16));
+      }
+    }
+    const onScreen = () => {
+      const sr = stage.getBoundingClientRect();
+      return state.pages.filter((r) => {
+        const b = r.frame.getBoundingClientRect();
+        return b.bottom > sr.top && b.top < sr.bottom;
+      });
+    };
+    await new Promise((r) => requestAnimationFrame(r));
     for (;;) {
-      const rec = state.pages[last];
-      if (rec && rec.rendered && rec.canvas.width > 0) break;
+      const shown = onScreen();
+      if (shown.length && shown.every((r) => r.rendered && r.canvas.width > 0)) break;
       if (performance.now() - t0 > 30000) return { ms: Infinity, drawn: renderCount - start };
       await new Promise((r) => requestAnimationFrame(r));
     }
     return { ms: performance.now() - t0, drawn: renderCount - start };
-  });
+  }, move);
 }
 
 async function main() {
@@ -136,8 +158,11 @@ async function main() {
           const scrolled = webProcessMiB(t.pid);
           await sleep(3000);
           const later = webProcessMiB(t.pid);
-          const jump = await jumpToLast(t);
-          runs.push({ open, scrolled, later, drawn, jump });
+          await backToTop(t);
+          const jump = await timeToPaint(t, 'jump');
+          await backToTop(t);
+          const flung = await timeToPaint(t, 'fling');
+          runs.push({ open, scrolled, later, drawn, jump, flung });
         } finally {
           await t.close();
         }
@@ -145,8 +170,10 @@ async function main() {
       console.log(`  web process memory with the book open: median ${median(runs.map((x) => x.open)).toFixed(0)} MiB`);
       console.log(`  after reading it end to end: median ${median(runs.map((x) => x.scrolled)).toFixed(0)} MiB, ` +
         `3 s later ${median(runs.map((x) => x.later)).toFixed(0)} MiB (pages drawn on the way: ${runs.map((x) => x.drawn).join(', ')})`);
-      console.log(`  jump to the last page painted in: median ${median(runs.map((x) => x.jump.ms)).toFixed(0)} ms ` +
-        `(runs: ${runs.map((x) => x.jump.ms.toFixed(0)).join(', ')}; pages drawn: ${runs.map((x) => x.jump.drawn).join(', ')})`);
+      for (const [what, key] of [['a jump to the last page (End)', 'jump'], ['a fling over 40 screens', 'flung']]) {
+        console.log(`  ${what}, painted after: median ${median(runs.map((x) => x[key].ms)).toFixed(0)} ms ` +
+          `(runs: ${runs.map((x) => x[key].ms.toFixed(0)).join(', ')}; pages drawn meanwhile: ${runs.map((x) => x[key].drawn).join(', ')})`);
+      }
     }
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });

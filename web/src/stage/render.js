@@ -49,15 +49,18 @@ export function distanceFromMiddle(rec) {
   return Math.abs((r.top + r.bottom) / 2 - (sr.top + sr.bottom) / 2);
 }
 
-/** Draws page i at the current zoom, when it is near the view: in its turn (draw-turns.js), and
- *  not at all when it left the view before. The picture is drawn into a fresh canvas that replaces
+/** Draws page i at the current zoom, when it is near the view or the current page: in its turn
+ *  (draw-turns.js), and not at all when it left the view before. The picture is drawn into a fresh canvas that replaces
  *  the shown one only when complete, so the old (stretched) bitmap stays up meanwhile. A render
  *  superseded by a newer one of the same page is cancelled; failures leave the page as it was. */
 export async function renderPage(i) {
   const rec = state.pages[i];
-  if (!rec || !nearView(rec)) return;
-  const wanted = () => state.pages[i] === rec && nearView(rec);
-  if (!(await takeTurn(rec, { wanted, distance: () => distanceFromMiddle(rec) }))) return;
+  // The current page is wanted before the view reaches it: after a jump it is drawn while the
+  // stage scrolls there, ahead of everything else.
+  const wanted = () => state.pages[i] === rec && (i === state.current || nearView(rec));
+  if (!rec || !wanted()) return;
+  const distance = () => (i === state.current ? 0 : distanceFromMiddle(rec));
+  if (!(await takeTurn(rec, { wanted, distance }))) return;
   let drawn = false;
   try {
     drawn = await drawPage(rec, i);
