@@ -102,21 +102,22 @@ async function backToTop(t) {
   await settle(t);
 }
 
-/** Times from the start of a move until the pages on screen are painted; answers that time and
- *  how many pages were drawn meanwhile. "jump": the End key, as a reader jumps to the last page.
- *  "fling": 40 screens in two thirds of a second. */
+/** Times how long the pages on screen stay blank after a move; answers that time and how many
+ *  pages were drawn meanwhile. "jump": the End key, as a reader jumps to the last page, timed from
+ *  the key. "fling": 40 screens, one per frame, timed from the arrival. */
 async function timeToPaint(t, move) {
   return t.execAsync(async (which) => {
     const stage = document.getElementById('stage');
     const start = renderCount;
-    const t0 = performance.now();
+    let t0 = performance.now();
     if (which === 'jump') {
       stage.dispatchEvent(new KeyboardEvent('keydown', { key: 'End', code: 'End', bubbles: true }));
     } else {
       for (let left = 40; left > 0; left--) {
         stage.scrollTop += stage.clientHeight;
-        await new Promise((r) => setTimeout(r, 16));
+        await new Promise((r) => requestAnimationFrame(r));
       }
+      t0 = performance.now();
     }
     const onScreen = () => {
       const sr = stage.getBoundingClientRect();
@@ -126,9 +127,11 @@ async function timeToPaint(t, move) {
       });
     };
     await new Promise((r) => requestAnimationFrame(r));
+    // A jump has arrived when the last page is on screen.
+    const arrived = (shown) => which !== 'jump' || shown.includes(state.pages[state.numPages - 1]);
     for (;;) {
       const shown = onScreen();
-      if (shown.length && shown.every((r) => r.rendered && r.canvas.width > 0)) break;
+      if (shown.length && arrived(shown) && shown.every((r) => r.rendered && r.canvas.width > 0)) break;
       if (performance.now() - t0 > 30000) return { ms: Infinity, drawn: renderCount - start };
       await new Promise((r) => requestAnimationFrame(r));
     }
@@ -170,7 +173,7 @@ async function main() {
       console.log(`  web process memory with the book open: median ${median(runs.map((x) => x.open)).toFixed(0)} MiB`);
       console.log(`  after reading it end to end: median ${median(runs.map((x) => x.scrolled)).toFixed(0)} MiB, ` +
         `3 s later ${median(runs.map((x) => x.later)).toFixed(0)} MiB (pages drawn on the way: ${runs.map((x) => x.drawn).join(', ')})`);
-      for (const [what, key] of [['a jump to the last page (End)', 'jump'], ['a fling over 40 screens', 'flung']]) {
+      for (const [what, key] of [['a jump to the last page (End)', 'jump'], ['the pages reached by a fling over 40 screens', 'flung']]) {
         console.log(`  ${what}, painted after: median ${median(runs.map((x) => x[key].ms)).toFixed(0)} ms ` +
           `(runs: ${runs.map((x) => x[key].ms.toFixed(0)).join(', ')}; pages drawn meanwhile: ${runs.map((x) => x[key].drawn).join(', ')})`);
       }

@@ -211,6 +211,37 @@ test('in a 60-page document only the pages near the view are drawn', async () =>
   }
 });
 
+test('after a fling the page where it stops is drawn and the renderer keeps nothing for the pages passed', async () => {
+  const t = await startTarvo();
+  try {
+    await sampleShown(t);
+    assert.equal(await loadGenerated(t, 60, 'sixty.pdf'), 60);
+    await drawnPages(t, (l) => l.includes(0));
+    const flight = await t.execAsync(async () => {
+      const stage = document.getElementById('stage');
+      // One screen per frame, as fast as the view can move: the pages passed are on screen for
+      // a frame each.
+      for (let k = 0; k < 45; k++) {
+        stage.scrollTop += stage.clientHeight;
+        await new Promise((r) => requestAnimationFrame(r));
+      }
+      const sr = stage.getBoundingClientRect();
+      const target = pageUnderPoint(shownFrameRects(), sr.left + sr.width / 2, sr.top + sr.height / 2);
+      for (let waited = 0; !state.pages[target].rendered && waited < 1000; waited++) await new Promise((r) => setTimeout(r, 20));
+      return { target };
+    });
+    assert.ok(flight.target >= 30, `stopped at page ${flight.target + 1}`);
+    assert.ok(await t.exec((i) => state.pages[i].rendered, flight.target), 'the page where the fling stopped is drawn');
+    // The renderer keeps nothing for the pages the fling passed.
+    // (A page's drawing instructions and pictures hang off its intent states.)
+    const kept = await t.exec((upTo) => state.pages.slice(5, upTo)
+      .filter((r) => r.page && r.page._intentStates.size > 0).length, flight.target - 5);
+    assert.equal(kept, 0, 'pages passed keep drawing data in the renderer');
+  } finally {
+    await t.close();
+  }
+});
+
 test('the theme toggle switches the palette and is stored under pelmo-theme', async () => {
   const t = await startTarvo();
   try {

@@ -63,7 +63,7 @@ export async function renderPage(i) {
   if (!(await takeTurn(rec, { wanted, distance }))) return;
   let drawn = false;
   try {
-    drawn = await drawPage(rec, i);
+    drawn = await drawPage(rec, i, wanted);
   } finally {
     endTurn();
     // Left the view while it was being drawn: the renderer may let go of it now.
@@ -73,10 +73,11 @@ export async function renderPage(i) {
 }
 
 /** Draws one page into a new canvas; true when it replaced the shown one. */
-async function drawPage(rec, i) {
+async function drawPage(rec, i, wanted) {
   try {
     const page = await pageOf(rec, i);
-    if (state.pages[i] !== rec) return false;
+    // The renderer may have been busy: a page that left meanwhile is not drawn after all.
+    if (!wanted()) return false;
     // Drawn once the file's comments are in the overlay, so they are not drawn twice.
     if (await waitsForComments(page)) return false;
     const ratio = renderRatio();

@@ -34,6 +34,7 @@ export function buildThumbs() {
   const host = $('thumbs');
   if (thumbObserver) thumbObserver.disconnect();
   host.replaceChildren();
+  releaseThumbPictures();
   const observer = ensureThumbObserver();
   const frag = document.createDocumentFragment();
   for (let i = 0; i < state.numPages; i++) frag.appendChild(makeThumb(i));
@@ -164,11 +165,42 @@ async function drawThumb(el, rec, i) {
       annotationMode: pdfjsLib.AnnotationMode.ENABLE,
     }).promise;
     if (thumbElements()[i] !== el) return;
-    pic.replaceChildren(canvas);
+    pic.replaceChildren(await keptPicture(canvas));
     pic.classList.add('drawn');
   } catch (err) {
     logCaught('thumbnail ' + (i + 1), err); // the placeholder stays
   }
+}
+
+// The pictures of the current thumbnails, given back when the rail is built again.
+const thumbPictureUrls = new Set();
+
+/** A drawn thumbnail as it is kept in the rail: a compressed picture rather than the canvas, whose
+ *  bitmap would stay in memory for every page of the document (about 100 KB each; a thousand
+ *  pages' thumbnails took some 100 MB). The canvas itself when it cannot be compressed. */
+async function keptPicture(canvas) {
+  const blob = await new Promise((resolve) => {
+    try {
+      canvas.toBlob(resolve, 'image/png');
+    } catch {
+      resolve(null);
+    }
+  });
+  if (!blob) return canvas;
+  const img = document.createElement('img');
+  img.alt = '';
+  img.width = canvas.width;
+  img.height = canvas.height;
+  img.src = URL.createObjectURL(blob);
+  thumbPictureUrls.add(img.src);
+  canvas.width = 0;
+  canvas.height = 0;
+  return img;
+}
+
+function releaseThumbPictures() {
+  for (const url of thumbPictureUrls) URL.revokeObjectURL(url);
+  thumbPictureUrls.clear();
 }
 
 /** Ctrl/Cmd toggles a page in the selection, Shift selects from the anchor, a plain click selects
