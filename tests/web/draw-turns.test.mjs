@@ -20,43 +20,56 @@ function line(ctx) {
   return { got, wanted, take };
 }
 
-test('two pages draw at a time, the nearest waiting page next, thumbnails last, pages gone not at all', async () => {
+test('pages draw a few at a time, the nearest waiting page next; thumbnails alone when no page draws; pages gone not at all', async () => {
   const ctx = pageContext();
   const { got, wanted, take } = line(ctx);
-  take('far', 900);
-  take('near', 100);
+  const limit = ctx.PARALLEL_DRAWS;
+  for (let k = 0; k < limit; k++) take(`p${k}`, 900 + k);
   take('thumb', 0, true);
   take('passed', 5);
   take('middle', 0);
   take('next', 50);
   await settle();
-  assert.deepEqual(got, ['far draws', 'near draws'], 'the first two take the two turns at once');
+  assert.equal(got.length, limit, 'the first pages take every turn at once');
   assert.equal(ctx.waitingToDraw(), 4);
 
   wanted.passed = false; // scrolled past before its turn
   ctx.endTurn();
   await settle();
-  assert.deepEqual(got.slice(2), ['passed skipped', 'middle draws']);
+  assert.deepEqual(got.slice(limit), ['passed skipped', 'middle draws']);
   ctx.endTurn();
   await settle();
-  assert.deepEqual(got.slice(4), ['next draws'], 'a page before any thumbnail, however near');
-  ctx.leaveLine('thumb'); // left the view: its wait ends without a turn
+  assert.deepEqual(got.slice(limit + 2), ['next draws'], 'a page before any thumbnail, however near');
+  for (let k = 0; k < limit - 1; k++) ctx.endTurn();
   await settle();
-  assert.deepEqual(got.slice(5), ['thumb skipped']);
+  assert.deepEqual(got.slice(limit + 3), [], 'no thumbnail while a page is drawn');
+  ctx.endTurn();
+  await settle();
+  assert.deepEqual(got.slice(limit + 3), ['thumb draws']);
+  take('thumb2', 0, true);
+  await settle();
+  assert.deepEqual(got.slice(limit + 4), [], 'one thumbnail at a time');
+  ctx.leaveLine('thumb2'); // left the view: its wait ends without a turn
+  await settle();
+  assert.deepEqual(got.slice(limit + 4), ['thumb2 skipped']);
+  ctx.endTurn();
   assert.equal(ctx.waitingToDraw(), 0);
-  assert.equal(ctx.drawsRunning(), 2);
+  assert.equal(ctx.drawsRunning(), 0);
 
   // Asking again for a key that waits gives up its earlier place.
+  for (let k = 0; k < limit; k++) take(`q${k}`, 0);
   take('again', 10);
   take('again', 10);
   await settle();
-  assert.deepEqual(got.slice(6), ['again skipped']);
+  assert.deepEqual(got.slice(-1), ['again skipped']);
   ctx.endTurn();
   await settle();
-  assert.deepEqual(got.slice(7), ['again draws']);
+  assert.deepEqual(got.slice(-1), ['again draws']);
 });
 
-test('pages that left the view are released; after enough of them, with nothing drawing, so is the document', async () => {
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+test('pages that left the view are released; after enough of them, once the view is quiet, so is the document', async () => {
   const ctx = pageContext();
   let docCleanups = 0;
   let finishCleanup;
@@ -78,16 +91,38 @@ test('pages that left the view are released; after enough of them, with nothing 
   assert.equal(docCleanups, 0, 'not while a page is drawn');
   ctx.endTurn();
   await settle();
+  assert.equal(docCleanups, 0, 'not before the view has been quiet a moment');
+  // A request to draw within that moment puts it off again.
+  take('passing', 0);
+  await settle();
+  ctx.endTurn();
+  await sleep(ctx.QUIET_BEFORE_CLEANUP_MS / 2);
+  assert.equal(docCleanups, 0);
+  await sleep(ctx.QUIET_BEFORE_CLEANUP_MS + 100);
   assert.equal(docCleanups, 1);
 
   // While the document is cleaned up nothing is drawn; afterwards drawing goes on.
   take('after', 0);
   await settle();
-  assert.deepEqual(got, ['shown draws']);
+  assert.deepEqual(got, ['shown draws', 'passing draws']);
   finishCleanup();
   await settle();
-  assert.deepEqual(got, ['shown draws', 'after draws']);
+  assert.deepEqual(got, ['shown draws', 'passing draws', 'after draws']);
+  ctx.endTurn();
+  await sleep(ctx.QUIET_BEFORE_CLEANUP_MS + 100);
+  assert.equal(docCleanups, 1, 'the count starts again after a cleanup');
+
+  // A reader who never pauses: at the latest after PAGES_LEFT_FORCING_CLEANUP pages, between two
+  // drawings.
+  take('reading', 0);
+  await settle();
+  for (let n = 0; n < ctx.PAGES_LEFT_FORCING_CLEANUP; n++) ctx.pageLeftView(page(n));
+  take('next', 0);
   ctx.endTurn();
   await settle();
-  assert.equal(docCleanups, 1, 'the count starts again after a cleanup');
+  assert.equal(docCleanups, 1, 'the next page is drawing');
+  ctx.endTurn();
+  await settle();
+  assert.equal(docCleanups, 2);
+  finishCleanup();
 });

@@ -1,31 +1,40 @@
 // Turns to draw. The renderer's worker serves requests in the order they arrive, so pages are
-// drawn a few at a time, the page nearest the middle of the view first and thumbnails after the
-// pages, and whatever left the view before its turn is not drawn at all: after a jump or a fling
-// the page the reader arrived at does not wait behind every page passed on the way.
+// drawn a few at a time, the page nearest the middle of the view first, thumbnails only when no
+// page wants drawing, and whatever left the view before its turn is not drawn at all: after a
+// jump or a fling the page the reader arrived at does not wait behind every page passed on the
+// way.
 //
 // The renderer also keeps each page's drawing instructions and pictures until the page is cleaned
 // up, and every font and shared resource of the document until the document is. Pages are cleaned
-// up when they leave the view; once enough of them have left and nothing is being drawn, the
-// document is too, so a long book read end to end does not hold all its fonts.
+// up when they leave the view; once enough of them have left and the view has been quiet for a
+// moment, the document is too, so a long book read end to end does not hold all its fonts.
 import { state } from '../document/index.js';
 import { logCaught } from '../log.js';
 
-// Two at a time: one page can be prepared in the worker while the other is painted here.
-export const PARALLEL_DRAWS = 2;
-// Cleaning the document drops the fonts of the pages still shown too; they are loaded again when
-// such a page is drawn next (a zoom), so it is done only after a good part of a screenful of
-// pages has gone.
+// Pages near the view are all asked for at once (a screen seldom shows more): the renderer's
+// worker prepares them in the order asked, cancelled ones drop out, and here they are painted in
+// turn. Thumbnails wait until no page is drawn or waiting, and go one at a time.
+export const PARALLEL_DRAWS = 6;
+// Cleaning the document drops the fonts of the pages still shown too, and nothing is drawn while
+// it runs; so it waits until this many pages have left the view and nothing has been asked to be
+// drawn for a moment (a reader pausing on a page, not one flicking through).
 export const PAGES_LEFT_PER_CLEANUP = 24;
+export const QUIET_BEFORE_CLEANUP_MS = 500;
+// A reader who never pauses still gets it once this many pages have left, between two drawings.
+export const PAGES_LEFT_FORCING_CLEANUP = 96;
 
 const line = new Map(); // key → { wanted(), distance(), thumb, resolve }
 let drawing = 0;
 let pagesLeft = 0;
 let cleaning = null;
+let quietTimer = null;
 
 /** Waits for a turn to draw `key`. Answers false, without a turn, when `wanted()` no longer
  *  holds by then. A key already waiting gives up its earlier place. The caller ends a turn it got
  *  with `endTurn`. */
 export function takeTurn(key, { wanted, distance = () => 0, thumb = false }) {
+  clearTimeout(quietTimer);
+  quietTimer = null;
   leaveLine(key);
   return new Promise((resolve) => {
     line.set(key, { wanted, distance, thumb, resolve });
@@ -57,7 +66,7 @@ export function drawsRunning() {
 }
 
 function passTurns() {
-  while (!cleaning && drawing < PARALLEL_DRAWS && line.size) {
+  while (!cleaning && line.size) {
     let next = null;
     let best = Infinity;
     for (const [key, place] of line) {
@@ -75,6 +84,7 @@ function passTurns() {
     }
     if (next === null) return;
     const place = line.get(next);
+    if (place.thumb ? drawing > 0 : drawing >= PARALLEL_DRAWS) return;
     line.delete(next);
     drawing += 1;
     place.resolve(true);
@@ -94,7 +104,22 @@ export function pageLeftView(rec) {
 }
 
 function cleanUpWhenIdle() {
-  if (cleaning || drawing > 0 || pagesLeft < PAGES_LEFT_PER_CLEANUP || !state.doc) return;
+  if (cleaning || drawing > 0 || !state.doc || pagesLeft < PAGES_LEFT_PER_CLEANUP) return;
+  if (pagesLeft >= PAGES_LEFT_FORCING_CLEANUP) {
+    cleanUpDocument();
+    return;
+  }
+  if (line.size || quietTimer) return;
+  quietTimer = setTimeout(() => {
+    quietTimer = null;
+    if (!drawing && !line.size) cleanUpDocument();
+  }, QUIET_BEFORE_CLEANUP_MS);
+}
+
+function cleanUpDocument() {
+  if (cleaning || drawing > 0 || !state.doc) return;
+  clearTimeout(quietTimer);
+  quietTimer = null;
   pagesLeft = 0;
   const doc = state.doc;
   cleaning = Promise.resolve()
