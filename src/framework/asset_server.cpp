@@ -24,7 +24,8 @@ struct AssetServer::Impl {
   // Runs once the request's headers are in, before any of its body is read. The server only
   // hands out pages: a request of any other method is answered and its connection closed at
   // once, so a body sent with it is never read (the server would otherwise read and keep it
-  // whatever the answer); a body sent with a read is dropped as it arrives.
+  // whatever the answer); a body sent with a read is dropped as it arrives. A relay's path has
+  // an early check of its own, which libsoup picks over this one.
   static void screen(SoupServer*, SoupServerMessage* msg, const char*, GHashTable*, gpointer) {
     if (reads_only(soup_server_message_get_method(msg))) {
       soup_message_body_set_accumulate(soup_server_message_get_request_body(msg), FALSE);
@@ -36,12 +37,58 @@ struct AssetServer::Impl {
   static void refuse_and_close(SoupServerMessage* msg) {
     static constexpr std::string_view kRefusal =
         "HTTP/1.1 405 Method Not Allowed\r\nAllow: GET, HEAD\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    auto socket = GObjectPtr<GSocket>::ref(soup_server_message_get_socket(msg));
     GObjectPtr<GIOStream> connection(soup_server_message_steal_connection(msg));
     if (!connection) return;
     GOutputStream* out = g_io_stream_get_output_stream(connection.get());
     g_output_stream_write_all(out, kRefusal.data(), kRefusal.size(), nullptr, nullptr, nullptr);
-    g_io_stream_close(connection.get(), nullptr, nullptr);
+    if (socket) g_socket_shutdown(socket.get(), FALSE, TRUE, nullptr);
+    Lingering::start(std::move(connection));
   }
+
+  // Closing a socket with unread data in it resets the connection, and a reset makes the client
+  // throw away the answer it had not read yet. So after the refusal the rest of what the client
+  // sends is read into one small buffer and dropped, until it stops, for a moment or a bounded
+  // amount at most, and only then is the connection closed.
+  struct Lingering {
+    static constexpr gsize kMaxDropped = 64u << 20;
+    static constexpr guint kMaxMs = 2000;
+    GObjectPtr<GIOStream> connection;
+    GObjectPtr<GCancellable> cancel{g_cancellable_new()};
+    GSource* timer = nullptr;
+    gsize dropped = 0;
+    char buffer[64 * 1024];
+
+    static void start(GObjectPtr<GIOStream> connection) {
+      auto* self = new Lingering;
+      self->connection = std::move(connection);
+      self->timer = g_timeout_source_new(kMaxMs);
+      g_source_set_callback(
+          self->timer,
+          [](gpointer c) {
+            g_cancellable_cancel(static_cast<GCancellable*>(c));
+            return G_SOURCE_REMOVE;
+          },
+          g_object_ref(self->cancel.get()), g_object_unref);
+      g_source_attach(self->timer, g_main_context_get_thread_default());
+      self->read_more();
+    }
+
+    void read_more() {
+      g_input_stream_read_async(g_io_stream_get_input_stream(connection.get()), buffer, sizeof buffer,
+                                G_PRIORITY_DEFAULT, cancel.get(), &Lingering::on_read, this);
+    }
+
+    static void on_read(GObject* stream, GAsyncResult* result, gpointer data) {
+      auto* self = static_cast<Lingering*>(data);
+      gssize n = g_input_stream_read_finish(G_INPUT_STREAM(stream), result, nullptr);
+      if (n > 0 && (self->dropped += static_cast<gsize>(n)) < kMaxDropped) return self->read_more();
+      g_source_destroy(self->timer);
+      g_source_unref(self->timer);
+      g_io_stream_close(self->connection.get(), nullptr, nullptr);
+      delete self;
+    }
+  };
 
   static bool reads_only(const char* method) {
     return method == SOUP_METHOD_GET || method == SOUP_METHOD_HEAD;

@@ -136,13 +136,27 @@ test('a close right after an edit asks about it: the page reports unsaved change
   const t = await startTarvo({ args: [file], env: { TARVO_SCRIPTED_DIALOGS: answers } });
   try {
     await waitFor(() => t.exec(() => typeof state === 'object' && state.numPages === 3 && !state.sample
-      && typeof MODEL !== 'undefined' && !!MODEL), { what: 'the document', timeout: 30000 });
+      && typeof MODEL !== 'undefined' && !!MODEL && !operationRunning()), { what: 'the document', timeout: 30000 });
     await sleep(500); // the page's own start-up reports are done
     fs.writeFileSync(path.join(answers, '01.json'), JSON.stringify({ message: false }));
     const [win] = await waitFor(() => visibleWindows(t.pid).length && visibleWindows(t.pid), { what: 'the window' });
-    // The edit and the close follow each other within a few milliseconds, well inside the
-    // pause the menu sync waits for.
-    await t.exec(() => { services.rotate(90); });
+    // The report leaves with the edit itself, not after the pause the menu sync waits for: it is
+    // on its way when the edit's call returns. The close follows as soon as the shell took it.
+    const sentWithEdit = await t.exec(() => {
+      const reports = [];
+      window.__dirtyTaken = false;
+      const send = window.tarvo.docState;
+      window.tarvo.docState = (st) => {
+        reports.push(st);
+        const answer = send(st);
+        if (st.dirty) answer.then(() => { window.__dirtyTaken = true; });
+        return answer;
+      };
+      services.rotate(90);
+      return reports.map((r) => r.dirty);
+    });
+    assert.deepEqual(sentWithEdit, [true]);
+    await waitFor(() => t.exec(() => window.__dirtyTaken), { what: 'the shell to take the report' });
     execFileSync('wmctrl', ['-i', '-c', win]);
     const [asked] = await waitFor(() => askedLines(answers).length === 1 && askedLines(answers), { what: 'the question' });
     assert.equal(asked.headline, 'This document has unsaved changes.');

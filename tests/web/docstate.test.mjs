@@ -97,3 +97,35 @@ test('thumbnail clicks: plain, Ctrl toggles and moves the anchor, Shift selects 
   click(2, { shiftKey: true });
   assert.equal(selected(), '[2,3,4]');
 });
+
+test('document reports travel one at a time, and the last one the shell takes is the page\'s last state', async () => {
+  // The shell answers when the test says so, the way two requests can cross in the transport.
+  const sent = [];
+  const answers = [];
+  const ctx = pageContext({ globals: { tarvo: { native: true, docState: (st) => {
+    sent.push({ ...st });
+    return new Promise((resolve) => answers.push(resolve));
+  } } } });
+  ctx.window.tarvo = ctx.tarvo;
+  const run = (expr) => evalIn(ctx, expr);
+  const settle = () => new Promise((r) => setTimeout(r, 0));
+  // The sample's load: a document for a moment, then the sample; then an edit, a save and an edit.
+  run(`state.bytes = new Uint8Array(1); state.name = 'sample.pdf'; reportDoc()`);
+  run(`state.sample = true; reportDoc()`);
+  run(`state.sample = false; state.name = 'a.pdf'; state.edits = 1; reportDoc()`);
+  run(`state.savedEdits = 1; reportDoc()`);
+  assert.equal(sent.length, 1, 'the others wait for the answer');
+  answers.shift()();
+  await settle();
+  assert.deepEqual(sent.slice(1), [{ doc: true, dirty: false, title: 'a.pdf — Tarvo', name: 'a.pdf' }],
+    'the states passed meanwhile are skipped; the current one goes');
+  run(`state.edits = 2; reportDoc()`);
+  answers.shift()();
+  await settle();
+  assert.deepEqual(sent.at(-1), { doc: true, dirty: true, title: '● a.pdf — Tarvo', name: 'a.pdf' });
+  // A refused report does not stop the next.
+  answers.shift()(Promise.reject(new Error('gone')));
+  await settle();
+  run(`state.savedEdits = 2; reportDoc()`);
+  assert.equal(sent.at(-1).dirty, false);
+});

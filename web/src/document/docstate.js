@@ -63,8 +63,31 @@ export function reportDoc() {
   if (key === state._docKey) return;
   state._docKey = key;
   document.title = r.title ? (r.dirty ? '● ' : '') + r.title + ' — Tarvo' : 'Tarvo';
+  sendDocReport();
+}
+
+// One report travels at a time: the shell may answer two requests in either order, and the last
+// report it takes must be the page's last state (the sample's load reports a document for a
+// moment, a save follows an edit within milliseconds). A change while one travels is sent, as it
+// then is, when that one is answered.
+let docReportTravelling = false;
+let docReportWaiting = false;
+
+function sendDocReport() {
   const bridge = window.tarvo;
-  if (bridge && typeof bridge.docState === 'function') {
-    Promise.resolve(bridge.docState({ doc: r.doc, dirty: r.dirty, title: document.title, name: r.name })).catch(logAs('document report'));
+  if (!bridge || typeof bridge.docState !== 'function') return;
+  if (docReportTravelling) {
+    docReportWaiting = true;
+    return;
   }
+  const r = docReport();
+  const answer = bridge.docState({ doc: r.doc, dirty: r.dirty, title: document.title, name: r.name });
+  if (!answer || typeof answer.then !== 'function') return;
+  docReportTravelling = true;
+  answer.catch(logAs('document report')).finally(() => {
+    docReportTravelling = false;
+    if (!docReportWaiting) return;
+    docReportWaiting = false;
+    sendDocReport();
+  });
 }

@@ -29,6 +29,8 @@ let commentsUnread = false;
  * the bytes hold no comment the overlay would take (an undo step, the result of a structural
  * change, which read them already). `how.view`: how the pages changed from the shown document
  * ({prev, touched}, see pdf/page-changes.js); the stage then keeps the pages that only moved.
+ * `how.sample`: the built-in sample, which is never reported to the shell as a document, not
+ * even while it loads.
  */
 export function loadBytes(bytes, name, how = {}) {
   const job = reloadQueue.then(() => applyReload(bytes, name, how));
@@ -40,6 +42,7 @@ export async function applyReload(bytes, name, how = {}) {
   state.sample = false;
   // An HWP document opened while these bytes were being prepared keeps the page.
   if (state.hwp) return;
+  state.sample = !!how.sample;
   if (name) state.name = name;
   if (bytes === state.bytes && state.doc && how.imported) {
     // Undo of a step that changed only comments or form values: the pages stay as they are.

@@ -68,10 +68,8 @@ export function listenForHandedFiles() {
 /** Loads the built-in sample unless a document holds the page (inside a document operation). */
 export async function showSampleNow() {
   if (state.bytes || state.hwp) return false;
-  await loadBytes(await makeSample(), 'sample.pdf');
-  if (state.hwp) return false;
-  state.sample = true;
-  return true;
+  await loadBytes(await makeSample(), 'sample.pdf', { sample: true });
+  return !state.hwp && state.sample;
 }
 
 /**
