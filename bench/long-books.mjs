@@ -12,9 +12,11 @@ import os from 'node:os';
 import path from 'node:path';
 import fontkit from '@pdf-lib/fontkit';
 import { PDFDocument, StandardFonts, rgb } from 'pdf-lib';
-import { startTarvo, waitFor, sleep } from '../tests/e2e/harness.mjs';
 import { median } from './bench-pdfs.mjs';
-import { webProcessMiB } from './page-render.mjs';
+import { memoryMiB, sleep, startTarvo, waitFor, webProcesses } from './in-page.mjs';
+import { report } from './report.mjs';
+
+const webProcessMiB = (pid) => memoryMiB(webProcesses(pid)).rss;
 
 const BOOKS = (process.env.BOOKS || '300,1000').split(',').map(Number);
 const RUNS = Number(process.env.RUNS || 3);
@@ -173,10 +175,12 @@ async function main() {
       console.log(`  web process memory with the book open: median ${median(runs.map((x) => x.open)).toFixed(0)} MiB`);
       console.log(`  after reading it end to end: median ${median(runs.map((x) => x.scrolled)).toFixed(0)} MiB, ` +
         `3 s later ${median(runs.map((x) => x.later)).toFixed(0)} MiB (pages drawn on the way: ${runs.map((x) => x.drawn).join(', ')})`);
+      report({ what: `${pages}-page book read end to end, web process memory after`, value: median(runs.map((x) => x.scrolled)) * 1.048576, unit: 'MB', goal: '< 600 MB' });
       for (const [what, key] of [['a jump to the last page (End)', 'jump'], ['the pages reached by a fling over 40 screens', 'flung']]) {
         console.log(`  ${what}, painted after: median ${median(runs.map((x) => x[key].ms)).toFixed(0)} ms ` +
           `(runs: ${runs.map((x) => x[key].ms.toFixed(0)).join(', ')}; pages drawn meanwhile: ${runs.map((x) => x[key].drawn).join(', ')})`);
       }
+      report({ what: `${pages}-page book, a jump to the last page painted after`, value: median(runs.map((x) => x.jump.ms)), unit: 'ms', goal: '≤ 300 ms' });
     }
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });

@@ -178,11 +178,25 @@ test('Page Down and Page Up scroll a document just opened, before anything was c
       && state.pages[0].rendered), { what: 'the document', timeout: 30000 });
     assert.equal(await t.exec(() => document.activeElement && document.activeElement.id), 'stage');
     assert.equal(await t.exec(() => state.view), 'cont');
+    // Where the document opened: the first page's top.
+    const start = await t.exec(() => document.getElementById('stage').scrollTop);
     await press(t, PAGE_DOWN);
-    const down = await waitFor(() => t.exec(() => document.getElementById('stage').scrollTop), { what: 'the stage to scroll' });
-    assert.ok(down > 100, `Page Down scrolled ${down} px`);
+    // Read once the scroll came to rest (it may glide), so Page Up starts from where it ended.
+    let last = -1;
+    const down = await waitFor(async () => {
+      const y = await t.exec(() => document.getElementById('stage').scrollTop);
+      const rested = y === last && y > start + 100;
+      last = y;
+      if (!rested) await sleep(200);
+      return rested && y;
+    }, { what: 'the stage to scroll' });
+    assert.ok(down > start + 100, `Page Down scrolled from ${start} to ${down} px`);
     await press(t, PAGE_UP);
-    await waitFor(() => t.exec(() => document.getElementById('stage').scrollTop === 0), { what: 'the stage to scroll back' });
+    // Back at the first page, its top in view (the stage keeps a margin above the page).
+    await waitFor(() => t.exec(() => {
+      const stage = document.getElementById('stage');
+      return state.current === 0 && state.pages[0].frame.getBoundingClientRect().top >= stage.getBoundingClientRect().top;
+    }), { what: 'the stage to scroll back' });
   } finally {
     await t.close();
     fs.rmSync(path.dirname(file), { recursive: true, force: true });

@@ -62,6 +62,7 @@ export function updateThumbs(view) {
     if (kept.has(el)) continue;
     if (observer) observer.unobserve(el);
     el.remove();
+    releaseThumbPicture(el);
   }
   placeInOrder(host, thumbs);
   if (observer) for (const el of thumbs) if (!kept.has(el)) observer.observe(el);
@@ -132,19 +133,21 @@ export function thumbNearRail(el) {
  *  before its turn is drawn when it is seen again. Failures leave the placeholder. */
 export async function renderThumb(i) {
   const el = thumbElements()[i];
-  const rec = state.pages[i];
-  if (!el || !rec) return;
-  const current = () => thumbElements()[i] === el && state.pages[i] === rec;
-  if (!(await takeTurn(el, { wanted: () => current() && thumbNearRail(el), thumb: true }))) {
-    if (current() && thumbObserver) thumbObserver.observe(el);
+  if (!el || !state.pages[i]) return;
+  // A change in place may move the thumbnail meanwhile: its place is read again after the wait.
+  if (!(await takeTurn(el, { wanted: () => el.isConnected && thumbNearRail(el), thumb: true }))) {
+    if (el.isConnected && thumbObserver) thumbObserver.observe(el);
     return;
   }
+  i = Number(el.dataset.i);
+  const rec = state.pages[i];
   try {
+    if (!rec) return;
     await drawThumb(el, rec, i);
   } finally {
     endTurn();
     // Only the thumbnail needed the page: the renderer may let go of it.
-    if (!nearView(rec)) pageLeftView(rec);
+    if (rec && !nearView(rec)) pageLeftView(rec);
   }
 }
 
@@ -196,6 +199,11 @@ async function keptPicture(canvas) {
   canvas.width = 0;
   canvas.height = 0;
   return img;
+}
+
+function releaseThumbPicture(el) {
+  const img = el.querySelector('.tpic img');
+  if (img && thumbPictureUrls.delete(img.src)) URL.revokeObjectURL(img.src);
 }
 
 function releaseThumbPictures() {
