@@ -2,25 +2,21 @@
 // change moved or redrew: judged by qpdf and pdfinfo, and by the bytes of earlier versions.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import os from 'node:os';
-import path from 'node:path';
 import { execFileSync } from 'node:child_process';
 import { PDFArray, PDFDocument, PDFName, PDFNumber, StandardFonts, degrees } from 'pdf-lib';
 import { changesSince, lastSection, noteWritten, reserveNumbers, trackChanges, updateSection } from '../../web/src/pdf/increment.js';
 import { lookContext, pageChange, reversedChange } from '../../web/src/pdf/page-changes.js';
 import { parsePdf } from '../../web/src/pdf/pdf-io.js';
+import { readParsed, writeParsed } from '../../web/src/document/working.js';
+import { withScratchFile } from '../scratch.mjs';
 import { appendBytes, growable, liveEndOf } from '../../web/src/pdf/shared-bytes.js';
 import { deletePages, movePage, rotatePages } from '../../web/src/pdf/pagetransforms.js';
 
-function tmp(bytes, name = 'f.pdf') {
-  const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'tarvo-inc-')), name);
-  fs.writeFileSync(file, bytes);
-  return file;
-}
-
-const qpdf = (bytes, ...args) => execFileSync('qpdf', [...args, tmp(bytes)], { encoding: 'utf8' });
-const pdfinfo = (bytes) => execFileSync('pdfinfo', ['-f', '1', '-l', '999', tmp(bytes)], { encoding: 'utf8' });
+/** What an outside tool prints for `bytes`; `args(file)` names the file where the tool wants it. */
+const tool = (name, bytes, args) => withScratchFile(bytes, 'f.pdf', (file) => execFileSync(name, args(file), { encoding: 'utf8' }));
+const qpdf = (bytes, ...args) => tool('qpdf', bytes, (file) => [...args, file]);
+const pdfinfo = (bytes) => tool('pdfinfo', bytes, (file) => ['-f', '1', '-l', '999', file]);
+const pdftotext = (bytes) => tool('pdftotext', bytes, (file) => [file, '-']);
 const rotations = (bytes) => [...pdfinfo(bytes).matchAll(/^Page\s+\d+ rot:\s+(\d+)/gm)].map((m) => Number(m[1]));
 
 async function pagesPdf(count, { objectStreams = true } = {}) {
@@ -182,7 +178,20 @@ test('a rotated page reads the same from its update as from a whole rewrite', as
   const { bytes: updated } = await changed(bytes, (doc) => doc.getPage(0).setRotation(degrees(270)));
   const whole = await PDFDocument.load(bytes);
   whole.getPage(0).setRotation(degrees(270));
-  const text = (b) => execFileSync('pdftotext', [tmp(b), '-'], { encoding: 'utf8' });
   assert.deepEqual(rotations(updated), rotations(await whole.save()));
-  assert.equal(text(updated), text(await whole.save()));
+  assert.equal(pdftotext(updated), pdftotext(await whole.save()));
+});
+
+test('a page drawn on in two changes keeps both drawings', async () => {
+  let parsed = await readParsed(await pagesPdf(2));
+  const font = await parsed.doc.embedFont(StandardFonts.Helvetica);
+  parsed.doc.getPage(0).drawText('FIRSTDRAWING', { x: 30, y: 200, size: 12, font });
+  let { bytes } = await writeParsed(parsed);
+  parsed = await readParsed(bytes);
+  parsed.doc.getPage(0).drawText('SECONDDRAWING', { x: 30, y: 100, size: 12, font });
+  ({ bytes } = await writeParsed(parsed));
+  const words = pdftotext(bytes);
+  assert.match(words, /FIRSTDRAWING/);
+  assert.match(words, /SECONDDRAWING/, 'the second drawing reached the file');
+  assert.doesNotMatch(qpdf(bytes, '--check'), /WARNING/);
 });

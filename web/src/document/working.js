@@ -61,6 +61,7 @@ export async function writeParsed(parsed) {
     const bytes = appendBytes(parsed.bytes, tail, liveEndOf(parsed.bytes, liveViews()));
     updated.add(bytes);
     noteWritten(parsed.tracker, changed);
+    startNewContentStreams(parsed.doc);
     parsed.bytes = bytes;
     parsed.section = lastSection(bytes);
     kept = parsed;
@@ -70,6 +71,16 @@ export async function writeParsed(parsed) {
   // Its streams are views of the old bytes: a new read starts from the new ones.
   if (kept === parsed) kept = null;
   return { bytes, changed: null, added };
+}
+
+// pdf-lib keeps drawing onto the content stream a page was last drawn on. Once that stream is in
+// an update, more operators pushed into it would change no tracked object and never be written:
+// the next drawing on the page starts a stream of its own.
+function startNewContentStreams(doc) {
+  for (const page of doc.getPages()) {
+    page.contentStream = undefined;
+    page.contentStreamRef = undefined;
+  }
 }
 
 /** Whether these bytes hold earlier versions of objects besides the current ones. */
