@@ -20,12 +20,8 @@ const press = (ui, code, mods = {}) => ui.ctx.routeKey(keyEvent(code, { ...mods,
 test('menu items, buttons and keys of features not built yet say so in one plain sentence', () => {
   const cases = [
     // [how it is reached, sentence]
-    [(ui) => ui.run('runMenu("numbers")'), 'Page numbers are not available yet.'],
-    [(ui) => ui.run('runMenu("watermark")'), 'Watermarks are not available yet.'],
-    [(ui) => ui.run('runMenu("headerFooter")'), 'Headers and footers are not available yet.'],
     [(ui) => ui.run('runMenu("aiSummary")'), 'The AI assistant is not available yet.'],
     [(ui) => ui.run('runMenu("slides")'), 'Slides from photos is not available yet.'],
-    [(ui) => { ui.run('wireControls()'); ui.$('bStamp').click(); }, 'Stamps are not available yet.'],
   ];
   for (const [reach, sentence] of cases) {
     const ui = pageWithToasts();

@@ -20,8 +20,6 @@ function cannotOpen([en]) {
 const SAY = {
   ai: ['The AI assistant is not available yet.', 'AI 도우미는 아직 사용할 수 없습니다.'],
   areaCopy: ['Copying an area is not available yet.', '영역 복사는 아직 사용할 수 없습니다.'],
-  headerFooter: ['Headers and footers are not available yet.', '머리말·꼬리말은 아직 사용할 수 없습니다.'],
-  numbers: ['Page numbers are not available yet.', '쪽 번호는 아직 사용할 수 없습니다.'],
   paste: ['Pasting is not available yet.', '붙이기는 아직 사용할 수 없습니다.'],
   signature: ['Drawn signatures are not available yet.', '서명 그리기는 아직 사용할 수 없습니다.'],
   slides: ['Slides from photos is not available yet.', '사진으로 슬라이드 만들기는 아직 사용할 수 없습니다.'],
@@ -29,7 +27,6 @@ const SAY = {
   syncScroll: ['Synchronized scrolling is not available yet.', '동시 스크롤은 아직 사용할 수 없습니다.'],
   tabs: ['Moving tabs between windows is not available yet.', '탭을 다른 창으로 옮기기는 아직 사용할 수 없습니다.'],
   updates: ['Checking for updates is not available yet.', '업데이트 확인은 아직 사용할 수 없습니다.'],
-  watermark: ['Watermarks are not available yet.', '워터마크는 아직 사용할 수 없습니다.'],
 };
 
 // Files whose readers are not built yet.
@@ -163,53 +160,6 @@ export function openSignature() {
 /** Waits for stamps. */
 export function openStamp() {
   notYet(SAY.stamp);
-}
-
-// ---- Editable page decorations ------------------------------------------------------------------
-
-/** Waits for decorations: what the document carries (nothing known until then). */
-export function decoState() {
-  return null;
-}
-/** Waits for decorations: the settings in a document's catalog. */
-export function getDecoMeta() {
-  return null;
-}
-/** Waits for decorations: page numbers and headers redrawn. */
-export async function refreshNumbers() {}
-/** Waits for decorations: the pages holding a kind of decoration (none until then). */
-export function findDeco() {
-  return [];
-}
-/** Waits for decorations: removing a kind of decoration (there is none until then). */
-export function stripDeco() {
-  return [];
-}
-/** Waits for decorations. */
-export function drawWatermark() {}
-/** Waits for decorations. */
-export function drawNumbers() {}
-/** Waits for decorations. */
-export function drawHF() {}
-/** Waits for decorations: the header and footer labels (none until then). */
-export function hfTexts() {
-  return [];
-}
-/** Waits for decorations: editable decorations made permanent. */
-export async function finalizeDeco(bytes) {
-  return bytes;
-}
-/** Waits for decorations. */
-export function openNumbers() {
-  notYet(SAY.numbers);
-}
-/** Waits for decorations. */
-export function openWatermark() {
-  notYet(SAY.watermark);
-}
-/** Waits for decorations. */
-export function openHeaderFooter() {
-  notYet(SAY.headerFooter);
 }
 
 // ---- Office files -------------------------------------------------------------------------------

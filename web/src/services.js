@@ -21,6 +21,8 @@ import { encryptPdf } from './pdf/security/index.js';
 import { allowed, openableBytes, openProtect } from './security/index.js';
 import { setRailTab, localFontsRequest } from './ui/index.js';
 import { openCertify, openSigPanel, checkSignaturesOnOpen } from './sign/index.js';
+import { decoState, decoStateKnown, refreshNumbers, openWatermark, openNumbers, openHeaderFooter } from './deco/index.js';
+import { getDecoMeta, finalizeDeco } from './pdf/deco-streams.js';
 import { openHwp, leaveHwp, closeHwp, hwpToWorkbench, saveHwp, saveHwpDialog, hwpBase, hwpReloadEditor,
   hwpDiscardIdleEditor, rhwpSdk, hwpRibbonTab, hwpToolbarSync, rhClickCmd, rhCmdItem, rhMenuEntries, rhSyncMenus } from './hwp/index.js';
 import { setLang, trStart } from './lang/index.js';
@@ -62,6 +64,9 @@ export const services = {
   applyForm, hasForm, renderForm, resetForm,
   // Signing and signature checks.
   openCertify, openSigPanel, checkSignaturesOnOpen,
+  // Editable page decorations: the dialogs, what the document carries, renumbering after a
+  // structural change, and decorations made permanent in every file that leaves.
+  openWatermark, openNumbers, openHeaderFooter, decoState, decoStateKnown, getDecoMeta, refreshNumbers, finalizeDeco,
   // HWP documents in the hosted editor; `rhwpSdk` loads the editor's embedding SDK.
   openHwp, leaveHwp, closeHwp, hwpToWorkbench, saveHwp, saveHwpDialog, hwpBase, hwpReloadEditor, hwpDiscardIdleEditor,
   rhwpSdk, hwpRibbonTab, hwpToolbarSync, rhClickCmd, rhCmdItem, rhMenuEntries, rhSyncMenus,

@@ -7,7 +7,7 @@ import { state } from '../document/index.js';
 import { decodeDataUrl, parseDataUrl } from '../pdf/data-url.js';
 import { affineOf, pageMap } from '../pdf/geometry.js';
 import { parsePdf, writePdf } from '../pdf/pdf-io.js';
-import { pdfDate } from '../pdf/pdfwrite.js';
+import { pdfDate, writableLine } from '../pdf/pdfwrite.js';
 import { docFonts } from '../ui/index.js';
 import { HL_ALPHA, NOTE_SIZE, SHAPE_W, extentOf, markLine, placementKey, quadOf, segPoints, shapeSegs, strokePaths } from './comments-model.js';
 
@@ -31,11 +31,6 @@ export function colorOps(hex) {
 /** A PDF text string: UTF-16BE hexadecimal with a byte-order mark. */
 export function pdfText(s) {
   return PDFHexString.fromText(String(s ?? ''));
-}
-
-/** A line of text the fonts can encode: tabs become spaces, other control characters go. */
-export function writableLine(s) {
-  return String(s ?? '').replace(/\t/g, '    ').replace(/[\u0000-\u001f\u007f]/g, '');
 }
 
 export function textLines(text) {

@@ -109,19 +109,20 @@ export function hasEditComments() {
   return Object.values(state.annos || {}).some((list) => (list || []).some((a) => a.type === 'edit'));
 }
 
+/** What the working document's decorations are, when already known (null until then). */
 export function decoInfo() {
   try {
-    return services.decoState();
+    return services.decoStateKnown();
   } catch (err) {
     logCaught('decoration settings', err);
     return null;
   }
 }
 
-/** The notes of the Save dialog, as HTML pieces in their fixed order. */
-export function saveNotes(dirty) {
+/** The notes of the Save dialog, as HTML pieces in their fixed order (`deco`: the decoration
+ *  state, when known). */
+export function saveNotes(dirty, deco = decoInfo()) {
   const notes = [];
-  const deco = decoInfo();
   if (deco && [deco.wm, deco.num, deco.hf].some((l) => l && l.length)) {
     notes.push("Watermarks, page numbers and headers/footers become a permanent part of the pages and can't be edited after the file is reopened.");
   }
@@ -156,7 +157,7 @@ export function saveDialogHtml(dirty) {
     ? '<label class="check"><input type="checkbox" id="svFlat"' + (state.flattenOnSave ? ' checked' : '') + '> <span>Flatten comments into the pages (they can’t be edited afterwards). Otherwise they are saved as standard PDF comments that Acrobat and Tarvo can edit.</span></label>' : '';
   return '<h3>' + (dirty ? 'Save changes' : 'Save as') + '</h3>'
     + '<p class="lead">' + lead + '</p>'
-    + (notes.length ? '<p class="lead">' + notes.join(' ') + '</p>' : '')
+    + '<p class="lead" id="svNotes"' + (notes.length ? '>' + notes.join(' ') : ' hidden>') + '</p>'
     + field('File name', 'svName', suggestName())
     + formBox + annoBox
     + '<div class="acts"><button type="button" data-act="cancel">Cancel</button>'
@@ -193,6 +194,7 @@ async function saveDocNow(asNew) {
     return;
   }
   const dlg = modalBox(saveDialogHtml(dirty));
+  if (!decoInfo()) addDecorationNote(dlg, dirty);
   const input = dlg.querySelector('#svName');
   dlg.querySelector('[data-act="cancel"]').onclick = () => closeModal();
   dlg.querySelector('[data-act="replace"]').onclick = () => {
@@ -219,6 +221,18 @@ async function saveDocNow(asNew) {
     const end = /\.pdf$/i.test(input.value) ? input.value.length - 4 : input.value.length;
     input.setSelectionRange(0, end);
   }, 30);
+}
+
+/** The dialog shows at once; the decoration note joins the notes once the document's
+ *  decorations are read (they usually are, right after each reload). */
+function addDecorationNote(dlg, dirty) {
+  Promise.resolve(services.decoState()).then((deco) => {
+    const notes = saveNotes(dirty, deco);
+    const el = dlg.querySelector('#svNotes');
+    if (!el || !dlg.isConnected) return;
+    el.innerHTML = notes.join(' ');
+    el.hidden = !notes.length;
+  }, (err) => logCaught('decoration settings', err));
 }
 
 /** File ▸ Save HWP document as PDF: with this computer's fonts unless turned off. */

@@ -49,3 +49,8 @@ export function pdfDate(date) {
   return 'D:' + String(date.getUTCFullYear()).padStart(4, '0') + two(date.getUTCMonth() + 1) + two(date.getUTCDate())
     + two(date.getUTCHours()) + two(date.getUTCMinutes()) + two(date.getUTCSeconds()) + 'Z';
 }
+
+/** A line of text the fonts can encode: tabs become spaces, other control characters go. */
+export function writableLine(s) {
+  return String(s ?? '').replace(/\t/g, '    ').replace(/[\u0000-\u001f\u007f]/g, '');
+}
