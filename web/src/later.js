@@ -20,10 +20,7 @@ function cannotOpen([en]) {
 const SAY = {
   ai: ['The AI assistant is not available yet.', 'AI 도우미는 아직 사용할 수 없습니다.'],
   areaCopy: ['Copying an area is not available yet.', '영역 복사는 아직 사용할 수 없습니다.'],
-  paste: ['Pasting is not available yet.', '붙이기는 아직 사용할 수 없습니다.'],
-  signature: ['Drawn signatures are not available yet.', '서명 그리기는 아직 사용할 수 없습니다.'],
   slides: ['Slides from photos is not available yet.', '사진으로 슬라이드 만들기는 아직 사용할 수 없습니다.'],
-  stamp: ['Stamps are not available yet.', '도장은 아직 사용할 수 없습니다.'],
   syncScroll: ['Synchronized scrolling is not available yet.', '동시 스크롤은 아직 사용할 수 없습니다.'],
   tabs: ['Moving tabs between windows is not available yet.', '탭을 다른 창으로 옮기기는 아직 사용할 수 없습니다.'],
   updates: ['Checking for updates is not available yet.', '업데이트 확인은 아직 사용할 수 없습니다.'],
@@ -141,25 +138,9 @@ export function aiSettings() {
 
 // ---- Signatures, stamps, pasted pictures and area copy ------------------------------------------
 
-/** Waits for area marking: a press with the Select tool beside the comments. */
-export function startMarquee() {}
-/** Waits for area marking. */
-export function clearMarquee() {}
 /** Waits for area copy. */
 export function copyRegion() {
   notYet(SAY.areaCopy);
-}
-/** Waits for pasting. */
-export function pasteFromClipboard() {
-  notYet(SAY.paste);
-}
-/** Waits for drawn signatures. */
-export function openSignature() {
-  notYet(SAY.signature);
-}
-/** Waits for stamps. */
-export function openStamp() {
-  notYet(SAY.stamp);
 }
 
 // ---- Office files -------------------------------------------------------------------------------

@@ -10,6 +10,7 @@ import { clearDiff, renderDiff } from './compare/index.js';
 import { buildOutline, loadLinks, renderLinks } from './nav/index.js';
 import { reportDoc } from './document/index.js';
 import { focusStageOnOpen } from './stage/index.js';
+import { onPagePaste, relayoutRegion } from './stamps/index.js';
 
 // A page's comments are wired when the stage makes it and drawn whenever it is laid out or drawn.
 bus.on('pagecreated', wireOverlay);
@@ -28,6 +29,9 @@ bus.on('pagelayout', renderDiff);
 bus.on('loaded', clearDiff);
 // The bookmark pane follows the document.
 bus.on('loaded', buildOutline);
+// The marked area follows its page's layout; a paste on the page puts pictures and text on it.
+bus.on('pagelayout', relayoutRegion);
+document.addEventListener('paste', onPagePaste);
 // The menus, the ribbon and the shell's copy of the menus follow the document and the tools; the
 // shell hears of unsaved changes at once (a close right after an edit must ask about it), the
 // menu states when activity pauses.

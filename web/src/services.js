@@ -23,6 +23,7 @@ import { setRailTab, localFontsRequest } from './ui/index.js';
 import { openCertify, openSigPanel, checkSignaturesOnOpen } from './sign/index.js';
 import { decoState, decoStateKnown, refreshNumbers, openWatermark, openNumbers, openHeaderFooter } from './deco/index.js';
 import { getDecoMeta, finalizeDeco } from './pdf/deco-streams.js';
+import { openSignature, openStamp, startMarquee, clearMarquee, pasteFromClipboard } from './stamps/index.js';
 import { openHwp, leaveHwp, closeHwp, hwpToWorkbench, saveHwp, saveHwpDialog, hwpBase, hwpReloadEditor,
   hwpDiscardIdleEditor, rhwpSdk, hwpRibbonTab, hwpToolbarSync, rhClickCmd, rhCmdItem, rhMenuEntries, rhSyncMenus } from './hwp/index.js';
 import { setLang, trStart } from './lang/index.js';
@@ -67,6 +68,8 @@ export const services = {
   // Editable page decorations: the dialogs, what the document carries, renumbering after a
   // structural change, and decorations made permanent in every file that leaves.
   openWatermark, openNumbers, openHeaderFooter, decoState, decoStateKnown, getDecoMeta, refreshNumbers, finalizeDeco,
+  // Signatures, stamps, the marked area and pasting.
+  openSignature, openStamp, startMarquee, clearMarquee, pasteFromClipboard,
   // HWP documents in the hosted editor; `rhwpSdk` loads the editor's embedding SDK.
   openHwp, leaveHwp, closeHwp, hwpToWorkbench, saveHwp, saveHwpDialog, hwpBase, hwpReloadEditor, hwpDiscardIdleEditor,
   rhwpSdk, hwpRibbonTab, hwpToolbarSync, rhClickCmd, rhCmdItem, rhMenuEntries, rhSyncMenus,
