@@ -255,3 +255,18 @@ test('the Save dialog says that decorations become permanent, also once a change
   await page.run('decoState()');
   assert.match(dialogText(page), NOTE, 'the note joins once the decorations are read');
 });
+
+test('the decoration messages read in Korean', async () => {
+  const { translateText } = await import('../../web/src/lang/translate.js');
+  const cases = [
+    ['Watermark added', '워터마크를 넣었습니다'],
+    ['Page numbers updated', '쪽 번호를 바꿨습니다'],
+    ['Header & footer removed', '머리말·꼬리말를 없앴습니다'],
+    ['No watermark to remove', '없앨 워터마크가 없습니다'],
+    ['Page numbers failed: boom', '쪽 번호에 실패했습니다: boom'],
+    ['Same pages as now (3)', '지금과 같은 쪽 (3)'],
+    ['Selected pages (2)', '선택한 쪽 (2)'],
+    ['This document has a watermark on 3 of 5 page(s). Change it or remove it.', '이 문서는 5쪽 가운데 3쪽에 워터마크가 있습니다. 바꾸거나 없애세요.'],
+  ];
+  for (const [en, ko] of cases) assert.equal(translateText(en, 'ko'), ko, en);
+});

@@ -8,11 +8,21 @@ import { drawHF, drawNumbers, drawWatermark, hfTexts } from '../pdf/deco-draw.js
 import { decoPages, getDecoMeta, setDecoMeta, stripDeco } from '../pdf/deco-streams.js';
 import { docFont, toast } from '../ui/index.js';
 
-// The kinds as the user reads them in toasts: [name, lower-case name].
-export const DECO_NAME = {
-  wm: ['Watermark', 'watermark'],
-  num: ['Page numbers', 'page numbers'],
-  hf: ['Header & footer', 'header & footer'],
+// What the user is told of each kind.
+export const DECO_SAY = {
+  wm: {
+    added: 'Watermark added', updated: 'Watermark updated', removed: 'Watermark removed', none: 'No watermark to remove',
+    latin: 'only Latin characters are supported in watermark for now', name: 'Watermark',
+  },
+  num: {
+    added: 'Page numbers added', updated: 'Page numbers updated', removed: 'Page numbers removed', none: 'No page numbers to remove',
+    latin: 'only Latin characters are supported in page numbers for now', name: 'Page numbers',
+  },
+  hf: {
+    added: 'Header & footer added', updated: 'Header & footer updated', removed: 'Header & footer removed',
+    none: 'No header & footer to remove', latin: 'only Latin characters are supported in header & footer for now',
+    name: 'Header & footer',
+  },
 };
 
 // Decoration states by working bytes: the bytes never change once they are the document's, so
@@ -73,8 +83,8 @@ export async function refreshNumbers(doc) {
 /** The failure toast of a decoration; text the standard fonts can't write is explained. */
 export function decorationFailure(kind, err) {
   const m = errText(err);
-  if (/winansi|cannot encode/i.test(m)) return 'only Latin characters are supported in ' + DECO_NAME[kind][1] + ' for now';
-  return DECO_NAME[kind][0] + ' failed: ' + m;
+  if (/winansi|cannot encode/i.test(m)) return DECO_SAY[kind].latin;
+  return DECO_SAY[kind].name + ' failed: ' + m;
 }
 
 /**
@@ -87,7 +97,7 @@ export function setDecoration(kind, o, pages) {
 
 async function setDecorationNow(kind, o, pages) {
   if (!state.bytes || state.hwp || !permitted('modify')) return false;
-  const [name, lower] = DECO_NAME[kind];
+  const say = DECO_SAY[kind];
   pushHistory();
   try {
     const doc = await loadPdf(state.bytes);
@@ -95,7 +105,7 @@ async function setDecorationNow(kind, o, pages) {
     const existed = stripDeco(doc, kind).length > 0;
     if (!o && !existed && !meta[kind]) {
       dropHistory(); // nothing to change: no undo step, the document stays as it is
-      toast('No ' + lower + ' to remove');
+      toast(say.none);
       return false;
     }
     if (o) {
@@ -108,8 +118,8 @@ async function setDecorationNow(kind, o, pages) {
     const bytes = await doc.save();
     known.set(bytes, decoStateOf(doc));
     await loadBytes(bytes);
-    if (!o) toast(existed ? name + ' removed' : 'No ' + lower + ' to remove');
-    else toast(name + (existed ? ' updated' : ' added'));
+    if (!o) toast(existed ? say.removed : say.none);
+    else toast(existed ? say.updated : say.added);
     return true;
   } catch (err) {
     dropHistory();

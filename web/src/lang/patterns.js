@@ -9,6 +9,7 @@
 const FAILED_KO = {
   Compare: '비교', Export: '내보내기', Extract: '따로 저장', OCR: 'OCR', 'PDF/A': 'PDF/A', Redaction: '가리기',
   Split: '나누기', 'Text extraction': '글자 추출', Signing: '서명', Operation: '작업',
+  Watermark: '워터마크', 'Page numbers': '쪽 번호', 'Header & footer': '머리말·꼬리말',
 };
 // Decorations in "… added", "No … to remove".
 const DECO_KO = { 'page numbers': '쪽 번호', watermark: '워터마크', 'header & footer': '머리말·꼬리말' };
@@ -37,7 +38,7 @@ export const UI_KO_RE = [
   [/^(HWPX?) · (\d+) pages?$/, '$1 · $2쪽'],
   [/^Couldn't open (.+?): (.*)$/s, '$1을(를) 열지 못했습니다: $2'],
   [/^Couldn't open: (.*)$/s, '열지 못했습니다: $1'],
-  [/^(Compare|Export|Extract|OCR|PDF\/A|Redaction|Split|Text extraction|Signing|Operation) failed: (.*)$/s,
+  [/^(Compare|Export|Extract|OCR|PDF\/A|Redaction|Split|Text extraction|Signing|Operation|Watermark|Page numbers|Header & footer) failed: (.*)$/s,
     (_, op, message) => FAILED_KO[op] + '에 실패했습니다: ' + message],
   [/^Save failed: (.*)$/s, '저장하지 못했습니다: $1'],
   [/^Couldn't make the PDF: (.*)$/s, 'PDF를 만들지 못했습니다: $1'],
@@ -97,6 +98,11 @@ export const UI_KO_RE = [
   [/^(Page numbers|Watermark|Header & footer) (removed|updated|added)$/,
     (_, kind, done) => DECO_KO[kind.toLowerCase()] + DECO_DONE_KO[done]],
   [/^No (page numbers|watermark|header & footer) to remove$/, (_, kind) => '없앨 ' + DECO_KO[kind] + '가 없습니다'],
+  [/^only Latin characters are supported in (page numbers|watermark|header & footer) for now$/,
+    (_, kind) => '지금은 ' + DECO_KO[kind] + '에 라틴 문자만 쓸 수 있습니다'],
+  [/^This document has a watermark on (\d+) of (\d+) page\(s\)\. Change it or remove it\.$/,
+    '이 문서는 $2쪽 가운데 $1쪽에 워터마크가 있습니다. 바꾸거나 없애세요.'],
+  [/^Same pages as now \((\d+)\)$/, '지금과 같은 쪽 ($1)'],
   [/^(Rotated|Deleted|Moved page|Inserted|Appended|Cropped|Crop removed from|Recognised|Extract) (.*)$/,
     (_, op, rest) => PAGE_OP_KO[op] + ': ' + rest],
   [/^Korean font download failed \(HTTP (\d+)\)$/, '한글 글꼴을 받지 못했습니다 (HTTP $1)'],

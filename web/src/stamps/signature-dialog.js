@@ -59,7 +59,7 @@ export function signatureDialogHtml(pen) {
 function wirePen(dlg, pen) {
   const mark = () => {
     for (const b of dlg.querySelectorAll('.sigsw')) b.classList.toggle('on', b.dataset.col.toLowerCase() === pen.col.toLowerCase());
-    dlg.querySelector('#sigWv').textContent = pen.w + ' px';
+    dlg.querySelector('#sigWv').textContent = /* notr */ pen.w + ' px';
   };
   const change = (col, w) => {
     pen.col = col;

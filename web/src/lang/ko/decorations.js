@@ -23,4 +23,11 @@ export const KO_DECORATIONS = {
   'page,': '쪽 번호,',
   'pages,': '전체 쪽 수,',
   '{n} starts at': '{n} 시작 번호',
+  // The tokens of header/footer texts and the Bates prefix hint are typed as they are.
+  '{n}': '{n}',
+  '{N}': '{N}',
+  '{date}': '{date}',
+  '{file}': '{file}',
+  '{bates}': '{bates}',
+  'ABC': 'ABC',
 };
