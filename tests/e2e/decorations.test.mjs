@@ -7,7 +7,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { startWithScriptedDialogs, waitFor, sampleShown } from './harness.mjs';
+import { saveThroughDialogs, startWithScriptedDialogs, waitFor, sampleShown } from './harness.mjs';
 
 /** Loads a generated document whose page k reads "Body k". */
 function loadPages(t, count, name) {
@@ -81,13 +81,7 @@ test('page numbers and a Bates footer follow a deleted page and are saved as pag
     await clickAct(t, 'cancel');
 
     const out = path.join(dir, 'numbered.pdf');
-    s.answer({ save: out });
-    await t.exec(() => {
-      saveDoc(false);
-      document.getElementById('svName').value = 'numbered';
-      document.querySelector('#scrim [data-act="new"]').click();
-    });
-    await waitFor(() => t.exec(() => !isDirty()), { what: 'the save', timeout: 20000 });
+    await saveThroughDialogs(s, out);
     execFileSync('qpdf', ['--check', out]);
     const text = execFileSync('pdftotext', ['-raw', out, '-'], { encoding: 'utf8' });
     for (let n = 1; n <= 9; n++) {

@@ -273,3 +273,15 @@ export async function press(t, key, ...mods) {
   await t.client.releaseActions();
   await sleep(150);
 }
+
+/** Saves the open document as `file` through the page's Save dialog ("Save as new") and the
+ *  scripted native Save dialog of `s` (from startWithScriptedDialogs); waits until it is saved. */
+export async function saveThroughDialogs(s, file) {
+  s.answer({ save: file });
+  await s.t.exec((name) => {
+    saveDoc(false);
+    document.getElementById('svName').value = name;
+    document.querySelector('#scrim [data-act="new"]').click();
+  }, path.basename(file, '.pdf'));
+  await waitFor(() => s.t.exec(() => !isDirty()), { what: 'the save', timeout: 20000 });
+}

@@ -7,7 +7,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { startWithScriptedDialogs, waitFor, sampleShown, sleep } from './harness.mjs';
+import { KEY, press, saveThroughDialogs, startWithScriptedDialogs, waitFor, sampleShown, sleep } from './harness.mjs';
 
 /** Viewport coordinates of display point (x, y) of page i. */
 function toScreen(t, i, x, y) {
@@ -29,16 +29,27 @@ async function dragScreen(t, points) {
   await t.client.releaseActions();
 }
 
-async function pressKeys(t, keys) {
-  const actions = [...keys.map((k) => ({ type: 'keyDown', value: k })), ...keys.reverse().map((k) => ({ type: 'keyUp', value: k }))];
-  await t.client.performActions([{ type: 'key', id: 'keys', actions }]);
-  await t.client.releaseActions();
-}
-
-const CTRL = '\uE009';
 const comments = (t, i = 0) => t.exec((pi) => JSON.parse(JSON.stringify(state.annos[pi] || [])), i);
 const lastToast = (t) => t.exec(() => document.getElementById('toast').textContent);
 const toastIs = (t, text) => waitFor(async () => (await lastToast(t)) === text, { what: `the toast "${text}"` });
+/** A picture's size, the opacity at the given pixels, and how many pixels are not transparent. */
+function alphas(t, url, points) {
+  return t.execAsync(async (address, at) => {
+    const img = new Image();
+    img.src = address;
+    await img.decode();
+    const c = document.createElement('canvas');
+    c.width = img.naturalWidth;
+    c.height = img.naturalHeight;
+    const g = c.getContext('2d');
+    g.drawImage(img, 0, 0);
+    const d = g.getImageData(0, 0, c.width, c.height).data;
+    let ink = 0;
+    for (let k = 3; k < d.length; k += 4) if (d[k] > 0) ink += 1;
+    return { w: c.width, h: c.height, ink, at: at.map(([x, y]) => d[(y * c.width + x) * 4 + 3]) };
+  }, url, points);
+}
+
 const near = (a, b, what, tol = 0.05) => assert.ok(Math.abs(a - b) <= tol, `${what}: ${a} vs ${b}`);
 
 test('signatures drawn and imported, stamps, pasted text; the saved file holds them', async () => {
@@ -71,21 +82,8 @@ test('signatures drawn and imported, stamps, pasted text; the saved file holds t
     assert.equal(await t.exec(() => state.selAnno), sig.id);
     assert.match(sig.dataUrl, /^data:image\/png;base64,/);
     // The pad's ink is in the picture; its background is transparent.
-    const pixels = await t.execAsync(async (url) => {
-      const img = new Image();
-      img.src = url;
-      await img.decode();
-      const c = document.createElement('canvas');
-      c.width = img.naturalWidth;
-      c.height = img.naturalHeight;
-      const g = c.getContext('2d');
-      g.drawImage(img, 0, 0);
-      const d = g.getImageData(0, 0, c.width, c.height).data;
-      let ink = 0;
-      for (let k = 3; k < d.length; k += 4) if (d[k] > 0) ink += 1;
-      return { w: c.width, h: c.height, corner: d[3], ink };
-    }, sig.dataUrl);
-    assert.deepEqual([pixels.w, pixels.h, pixels.corner], [880, 360, 0]);
+    const pixels = await alphas(t, sig.dataUrl, [[0, 0]]);
+    assert.deepEqual([pixels.w, pixels.h, pixels.at[0]], [880, 360, 0]);
     assert.ok(pixels.ink > 500, `the stroke was drawn (${pixels.ink} pixels)`);
 
     // A click beside it locks it for good.
@@ -126,17 +124,7 @@ test('signatures drawn and imported, stamps, pasted text; the saved file holds t
     await toastIs(t, 'Signature placed on page 1 — drag to position');
     const imported = (await comments(t)).at(-1);
     assert.deepEqual([imported.w, imported.h], [180, 30]);
-    const alpha = await t.execAsync(async (url) => {
-      const img = new Image();
-      img.src = url;
-      await img.decode();
-      const c = document.createElement('canvas');
-      c.width = img.naturalWidth;
-      c.height = img.naturalHeight;
-      const g = c.getContext('2d');
-      g.drawImage(img, 0, 0);
-      return [g.getImageData(5, 5, 1, 1).data[3], g.getImageData(300, 50, 1, 1).data[3]];
-    }, imported.dataUrl);
+    const alpha = (await alphas(t, imported.dataUrl, [[5, 5], [300, 50]])).at;
     assert.deepEqual(alpha, [0, 255], 'paper transparent, ink kept');
 
     // Stamps: a preset and a custom one.
@@ -167,7 +155,7 @@ test('signatures drawn and imported, stamps, pasted text; the saved file holds t
       }
     });
     assert.equal(wrote, true, 'the page can write the clipboard');
-    await pressKeys(t, [CTRL, 'v']);
+    await press(t, 'v', KEY.CTRL);
     await toastIs(t, 'Text pasted on page 1 — drag to place, double-click to edit');
     const text = (await comments(t)).find((a) => a.type === 'text');
     assert.equal(text.text, 'Pasted   here');
@@ -176,13 +164,7 @@ test('signatures drawn and imported, stamps, pasted text; the saved file holds t
 
     // Save: stamps are Stamp annotations with their label, the signatures are page content.
     const out = path.join(dir, 'signed.pdf');
-    s.answer({ save: out });
-    await t.exec(() => {
-      saveDoc(false);
-      document.getElementById('svName').value = 'signed';
-      document.querySelector('#scrim [data-act="new"]').click();
-    });
-    await waitFor(() => t.exec(() => !isDirty()), { what: 'the save', timeout: 20000 });
+    await saveThroughDialogs(s, out);
     execFileSync('qpdf', ['--check', out]);
     const json = JSON.parse(execFileSync('qpdf', ['--json=2', '--json-key=qpdf', out], { encoding: 'utf8', maxBuffer: 1 << 28 })).qpdf[1];
     const values = Object.values(json).map((o) => o.value || (o.stream && o.stream.dict)).filter(Boolean);

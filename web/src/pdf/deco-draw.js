@@ -4,7 +4,7 @@
 // page mapping, so it lands upright where the user sees the page, whatever its rotation or crop.
 // Each one is a content stream of its own, opened by its tag (deco-streams.js finds it again).
 import {
-  PDFDict, PDFName, PDFRef, beginMarkedContent, beginText, concatTransformationMatrix, endMarkedContent,
+  PDFContentStream, PDFDict, PDFName, PDFRef, beginMarkedContent, beginText, concatTransformationMatrix, endMarkedContent,
   endText, popGraphicsState, pushGraphicsState, rgb, setFillingColor, setFontAndSize, setGraphicsState,
   setTextMatrix, showText,
 } from 'pdf-lib';
@@ -111,7 +111,7 @@ export function resourceName(page, category, tag, value) {
 export function drawMarked(page, tag, draw) {
   wrapContentOnce(page);
   const ctx = page.node.context;
-  const stream = ctx.contentStream([beginMarkedContent(tag), ...draw(), endMarkedContent()]);
+  const stream = PDFContentStream.of(ctx.obj({}), [beginMarkedContent(tag), ...draw(), endMarkedContent()], false);
   ownContents(page).push(ctx.register(stream));
 }
 

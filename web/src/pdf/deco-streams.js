@@ -150,12 +150,25 @@ export function wrapContentOnce(page) {
   if (!streams.length) return;
   const body = streams.filter((s) => !decoStreamTag(s));
   if (body.length >= 2 && isLoneOperator(body[0], 'q') && isLoneOperator(body[body.length - 1], 'Q')) return;
-  own.insert(0, ctx.register(ctx.contentStream([pushGraphicsState()])));
+  const { push, pop } = stateStreams(ctx);
+  own.insert(0, push);
   // The closing Q goes after the page's own content, before its decorations.
   const firstDeco = streams.findIndex((s) => decoStreamTag(s));
-  const closing = ctx.register(ctx.contentStream([popGraphicsState()]));
-  if (firstDeco < 0) own.push(closing);
-  else own.insert(firstDeco + 1, closing);
+  if (firstDeco < 0) own.push(pop);
+  else own.insert(firstDeco + 1, pop);
+}
+
+// One q stream and one Q stream per document, shared by every page that is wrapped.
+const wrappers = new WeakMap();
+
+function stateStreams(ctx) {
+  if (!wrappers.has(ctx)) {
+    wrappers.set(ctx, {
+      push: ctx.register(ctx.contentStream([pushGraphicsState()])),
+      pop: ctx.register(ctx.contentStream([popGraphicsState()])),
+    });
+  }
+  return wrappers.get(ctx);
 }
 
 /** The decoded content with its opening tag turned into an artifact mark. */
