@@ -29,6 +29,24 @@ async function dragScreen(t, points) {
   await t.client.releaseActions();
 }
 
+/** Waits until an element's box (by selector) or the stage's scrolling has stayed still for
+ *  half a second: a placed comment is scrolled into view smoothly, and a press aimed before that
+ *  lands elsewhere. */
+async function settled(t, selector = '#stage') {
+  let before = '';
+  let still = 0;
+  await waitFor(async () => {
+    const now = await t.exec((sel) => {
+      const el = document.querySelector(sel);
+      const r = el.getBoundingClientRect();
+      return JSON.stringify([r.left, r.top, r.width, r.height, el.scrollTop, el.scrollLeft]);
+    }, selector);
+    still = now === before ? still + 1 : 0;
+    before = now;
+    return still >= 5;
+  }, { what: `${selector} to stop moving` });
+}
+
 const comments = (t, i = 0) => t.exec((pi) => JSON.parse(JSON.stringify(state.annos[pi] || [])), i);
 const lastToast = (t) => t.exec(() => document.getElementById('toast').textContent);
 const toastIs = (t, text) => waitFor(async () => (await lastToast(t)) === text, { what: `the toast "${text}"` });
@@ -65,6 +83,7 @@ test('signatures drawn and imported, stamps, pasted text; the saved file holds t
     // Draw on the pad with the pointer; "Use drawing" places it centred, selected.
     await t.exec(() => runMenu('sign'));
     await waitFor(() => t.exec(() => !!document.getElementById('sigPad')), { what: 'the signature dialog' });
+    await settled(t, '#sigPad');
     await t.exec(() => document.querySelector('#scrim [data-act="use"]').click());
     assert.equal(await lastToast(t), 'Draw a signature or import an image.', 'an untouched pad places nothing');
     const pad = await t.exec(() => {
@@ -86,8 +105,9 @@ test('signatures drawn and imported, stamps, pasted text; the saved file holds t
     assert.deepEqual([pixels.w, pixels.h, pixels.at[0]], [880, 360, 0]);
     assert.ok(pixels.ink > 500, `the stroke was drawn (${pixels.ink} pixels)`);
 
-    // A click beside it locks it for good.
-    const beside = await toScreen(t, 0, 40, 40);
+    // A click beside it (left of its middle, in view once it was scrolled there) locks it for good.
+    await settled(t);
+    const beside = await toScreen(t, 0, 40, sig.y + sig.h / 2);
     await dragScreen(t, [beside, beside]);
     await toastIs(t, "Signature locked — it can't be moved or copied");
     [sig] = await comments(t);
