@@ -22,7 +22,8 @@ import { allowed, openableBytes, openProtect } from './security/index.js';
 import { setRailTab, localFontsRequest } from './ui/index.js';
 import { openCertify, openSigPanel, checkSignaturesOnOpen } from './sign/index.js';
 import { decoState, decoStateKnown, refreshNumbers, openWatermark, openNumbers, openHeaderFooter } from './deco/index.js';
-import { getDecoMeta, finalizeDeco } from './pdf/deco-streams.js';
+import { getDecoMeta, finalizeDeco, findDeco, stripDeco } from './pdf/deco-streams.js';
+import { drawWatermark, drawNumbers, drawHF, hfTexts } from './pdf/deco-draw.js';
 import { openSignature, openStamp, startMarquee, clearMarquee, pasteFromClipboard } from './stamps/index.js';
 import { openHwp, leaveHwp, closeHwp, hwpToWorkbench, saveHwp, saveHwpDialog, hwpBase, hwpReloadEditor,
   hwpDiscardIdleEditor, rhwpSdk, hwpRibbonTab, hwpToolbarSync, rhClickCmd, rhCmdItem, rhMenuEntries, rhSyncMenus } from './hwp/index.js';
@@ -66,8 +67,10 @@ export const services = {
   // Signing and signature checks.
   openCertify, openSigPanel, checkSignaturesOnOpen,
   // Editable page decorations: the dialogs, what the document carries, renumbering after a
-  // structural change, and decorations made permanent in every file that leaves.
+  // structural change, decorations made permanent in every file that leaves, and the drawing
+  // steps that an archive copy runs again with embedded fonts.
   openWatermark, openNumbers, openHeaderFooter, decoState, decoStateKnown, getDecoMeta, refreshNumbers, finalizeDeco,
+  findDeco, stripDeco, drawWatermark, drawNumbers, drawHF, hfTexts,
   // Signatures, stamps, the marked area and pasting.
   openSignature, openStamp, startMarquee, clearMarquee, pasteFromClipboard,
   // HWP documents in the hosted editor; `rhwpSdk` loads the editor's embedding SDK.

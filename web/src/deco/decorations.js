@@ -1,11 +1,11 @@
 // The editable decorations of the working document: what it carries, adding, changing or
 // removing one kind as one undo step, and redrawing page numbers and headers after a structural
 // change. The PDF side (drawing, finding, making permanent) is pure, in pdf/deco-*.js.
-import { PDFDocument } from 'pdf-lib';
 import { dropHistory, errText, loadBytes, loadPdf, permitted, pushHistory, queueOperation, state } from '../document/index.js';
 import { logCaught } from '../log.js';
 import { drawHF, drawNumbers, drawWatermark, hfTexts } from '../pdf/deco-draw.js';
 import { decoPages, getDecoMeta, setDecoMeta, stripDeco } from '../pdf/deco-streams.js';
+import { parsePdf, writePdf } from '../pdf/pdf-io.js';
 import { docFont, toast } from '../ui/index.js';
 
 // What the user is told of each kind.
@@ -46,7 +46,7 @@ export function decoState() {
   if (!bytes) return Promise.resolve(emptyState());
   if (known.has(bytes)) return Promise.resolve(known.get(bytes));
   if (!reading.has(bytes)) {
-    reading.set(bytes, PDFDocument.load(bytes, { ignoreEncryption: true, updateMetadata: false }).then(decoStateOf, (err) => {
+    reading.set(bytes, parsePdf(bytes, { updateMetadata: false }).then(decoStateOf, (err) => {
       logCaught('reading the decorations', err); // an unreadable file carries none
       return emptyState();
     }).then((found) => {
@@ -115,9 +115,11 @@ async function setDecorationNow(kind, o, pages) {
       delete meta[kind];
     }
     setDecoMeta(doc, meta);
-    const bytes = await doc.save();
+    const bytes = await writePdf(doc);
     known.set(bytes, decoStateOf(doc));
-    await loadBytes(bytes);
+    // The working bytes had their comments read out already: the overlay keeps them, and the
+    // new bytes are the working bytes as they are (so their decorations stay known).
+    await loadBytes(bytes, undefined, { imported: true });
     if (!o) toast(existed ? say.removed : say.none);
     else toast(existed ? say.updated : say.added);
     return true;

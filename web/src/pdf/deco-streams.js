@@ -3,10 +3,11 @@
 // entry `TarvoDeco`. Here they are found, removed, and made permanent for files that leave the
 // workbench (the tags become ordinary artifact marks and the settings go).
 import {
-  PDFArray, PDFDocument, PDFHexString, PDFName, PDFRawStream, PDFRef, PDFStream, PDFString,
+  PDFArray, PDFHexString, PDFName, PDFRawStream, PDFRef, PDFStream, PDFString,
   decodePDFRawStream, popGraphicsState, pushGraphicsState,
 } from 'pdf-lib';
 import { logCaught } from '../log.js';
+import { parsePdf, writePdf } from './pdf-io.js';
 import { u8ToBin } from './pdfwrite.js';
 
 export const DECO_TAG = { wm: 'TarvoWM', num: 'TarvoNum', hf: 'TarvoHF' };
@@ -219,7 +220,7 @@ export function finalizeDecoDoc(doc) {
 
 /** Output bytes with their decorations made permanent; the same bytes when there are none. */
 export async function finalizeDeco(bytes) {
-  const doc = await PDFDocument.load(bytes, { ignoreEncryption: true });
+  const doc = await parsePdf(bytes);
   if (!finalizeDecoDoc(doc)) return bytes;
-  return doc.save();
+  return writePdf(doc);
 }
