@@ -19,7 +19,6 @@ function cannotOpen([en]) {
 // The sentences, English and Korean.
 const SAY = {
   ai: ['The AI assistant is not available yet.', 'AI 도우미는 아직 사용할 수 없습니다.'],
-  areaCopy: ['Copying an area is not available yet.', '영역 복사는 아직 사용할 수 없습니다.'],
   slides: ['Slides from photos is not available yet.', '사진으로 슬라이드 만들기는 아직 사용할 수 없습니다.'],
   syncScroll: ['Synchronized scrolling is not available yet.', '동시 스크롤은 아직 사용할 수 없습니다.'],
   tabs: ['Moving tabs between windows is not available yet.', '탭을 다른 창으로 옮기기는 아직 사용할 수 없습니다.'],
@@ -134,13 +133,6 @@ export function aiQuick() {
 /** Waits for the AI assistant. */
 export function aiSettings() {
   notYet(SAY.ai);
-}
-
-// ---- Signatures, stamps, pasted pictures and area copy ------------------------------------------
-
-/** Waits for area copy. */
-export function copyRegion() {
-  notYet(SAY.areaCopy);
 }
 
 // ---- Office files -------------------------------------------------------------------------------

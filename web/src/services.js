@@ -24,7 +24,7 @@ import { openCertify, openSigPanel, checkSignaturesOnOpen } from './sign/index.j
 import { decoState, decoStateKnown, refreshNumbers, openWatermark, openNumbers, openHeaderFooter } from './deco/index.js';
 import { getDecoMeta, finalizeDeco, findDeco, stripDeco } from './pdf/deco-streams.js';
 import { drawWatermark, drawNumbers, drawHF, hfTexts } from './pdf/deco-draw.js';
-import { openSignature, openStamp, startMarquee, clearMarquee, pasteFromClipboard } from './stamps/index.js';
+import { openSignature, openStamp, startMarquee, clearMarquee, copyRegion, regionContent, pasteFromClipboard } from './stamps/index.js';
 import { openHwp, leaveHwp, closeHwp, hwpToWorkbench, saveHwp, saveHwpDialog, hwpBase, hwpReloadEditor,
   hwpDiscardIdleEditor, rhwpSdk, hwpRibbonTab, hwpToolbarSync, rhClickCmd, rhCmdItem, rhMenuEntries, rhSyncMenus } from './hwp/index.js';
 import { setLang, trStart } from './lang/index.js';
@@ -71,8 +71,8 @@ export const services = {
   // steps that an archive copy runs again with embedded fonts.
   openWatermark, openNumbers, openHeaderFooter, decoState, decoStateKnown, getDecoMeta, refreshNumbers, finalizeDeco,
   findDeco, stripDeco, drawWatermark, drawNumbers, drawHF, hfTexts,
-  // Signatures, stamps, the marked area and pasting.
-  openSignature, openStamp, startMarquee, clearMarquee, pasteFromClipboard,
+  // Signatures, stamps, the marked area and pasting; what an area copy takes from the page.
+  openSignature, openStamp, startMarquee, clearMarquee, copyRegion, regionContent, pasteFromClipboard,
   // HWP documents in the hosted editor; `rhwpSdk` loads the editor's embedding SDK.
   openHwp, leaveHwp, closeHwp, hwpToWorkbench, saveHwp, saveHwpDialog, hwpBase, hwpReloadEditor, hwpDiscardIdleEditor,
   rhwpSdk, hwpRibbonTab, hwpToolbarSync, rhClickCmd, rhCmdItem, rhMenuEntries, rhSyncMenus,

@@ -7,7 +7,7 @@
 
 // Operation names in "… failed: message".
 const FAILED_KO = {
-  Compare: '비교', Export: '내보내기', Extract: '따로 저장', OCR: 'OCR', 'PDF/A': 'PDF/A', Redaction: '가리기',
+  Compare: '비교', Copy: '복사', Export: '내보내기', Extract: '따로 저장', OCR: 'OCR', 'PDF/A': 'PDF/A', Redaction: '가리기',
   Split: '나누기', 'Text extraction': '글자 추출', Signing: '서명', Operation: '작업',
   Watermark: '워터마크', 'Page numbers': '쪽 번호', 'Header & footer': '머리말·꼬리말',
 };
@@ -38,7 +38,7 @@ export const UI_KO_RE = [
   [/^(HWPX?) · (\d+) pages?$/, '$1 · $2쪽'],
   [/^Couldn't open (.+?): (.*)$/s, '$1을(를) 열지 못했습니다: $2'],
   [/^Couldn't open: (.*)$/s, '열지 못했습니다: $1'],
-  [/^(Compare|Export|Extract|OCR|PDF\/A|Redaction|Split|Text extraction|Signing|Operation|Watermark|Page numbers|Header & footer) failed: (.*)$/s,
+  [/^(Compare|Copy|Export|Extract|OCR|PDF\/A|Redaction|Split|Text extraction|Signing|Operation|Watermark|Page numbers|Header & footer) failed: (.*)$/s,
     (_, op, message) => FAILED_KO[op] + '에 실패했습니다: ' + message],
   [/^Save failed: (.*)$/s, '저장하지 못했습니다: $1'],
   [/^Couldn't make the PDF: (.*)$/s, 'PDF를 만들지 못했습니다: $1'],

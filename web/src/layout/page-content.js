@@ -15,8 +15,8 @@ function canvasPixels(canvas) {
   return canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
 }
 
-/** The part `box` (points) of a render at `scale` as PNG bytes. */
-async function cutPng(render, box, scale) {
+/** The part `box` (points) of a render at `scale` as PNG bytes, on white, at least 1 × 1 pixel. */
+export async function cutPng(render, box, scale) {
   const canvas = document.createElement('canvas');
   canvas.width = Math.max(1, Math.round(scale * box.w));
   canvas.height = Math.max(1, Math.round(scale * box.h));

@@ -6,7 +6,6 @@ export const KO_NOT_BUILT = {
   'Closing tabs is not available yet.': '탭 닫기는 아직 사용할 수 없습니다.',
   'Company-protected documents are not available yet.': '회사 보호 문서는 아직 사용할 수 없습니다.',
   'Compare is not available yet.': '비교는 아직 사용할 수 없습니다.',
-  'Copying an area is not available yet.': '영역 복사는 아직 사용할 수 없습니다.',
   'Digital signing is not available yet.': '디지털 서명은 아직 사용할 수 없습니다.',
   "Documents protected by Microsoft Purview can't be opened in this version of Tarvo yet.": '이 버전의 타르보에서는 아직 Microsoft Purview로 보호된 문서를 열 수 없습니다.',
   'Drawn signatures are not available yet.': '서명 그리기는 아직 사용할 수 없습니다.',
