@@ -3,7 +3,8 @@
 // shows in the picture), and the picture pasted back with Ctrl+V at exactly the area's size.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { KEY, press, startTarvo, waitFor, sampleShown, sleep } from './harness.mjs';
+import { KEY, press, startTarvo, waitFor, sampleShown } from './harness.mjs';
+import { dragScreen, pictureInk, settled, toScreen } from './page-pointer.mjs';
 
 /** Loads a generated one-page document with two words on one line and one below. */
 function loadWords(t) {
@@ -21,51 +22,9 @@ function loadWords(t) {
   });
 }
 
-/** Viewport coordinates of display point (x, y) of page i. */
-function toScreen(t, i, x, y) {
-  return t.exec((pi, px, py) => {
-    const r = state.pages[pi].frame.getBoundingClientRect();
-    return { x: Math.round(r.left + px * state.scale), y: Math.round(r.top + py * state.scale) };
-  }, i, x, y);
-}
-
-async function dragScreen(t, from, to) {
-  const actions = [
-    { type: 'pointerMove', duration: 0, x: from.x, y: from.y, origin: 'viewport' },
-    { type: 'pointerDown', button: 0 },
-    { type: 'pointerMove', duration: 100, x: Math.round((from.x + to.x) / 2), y: Math.round((from.y + to.y) / 2), origin: 'viewport' },
-    { type: 'pointerMove', duration: 100, x: to.x, y: to.y, origin: 'viewport' },
-    { type: 'pointerUp', button: 0 },
-  ];
-  await t.client.performActions([{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions }]);
-  await t.client.releaseActions();
-}
-
 const lastToast = (t) => t.exec(() => document.getElementById('toast').textContent);
 const toastIs = (t, text) => waitFor(async () => (await lastToast(t)) === text, { what: `the toast "${text}"` });
 const near = (a, b, what, tol = 0.01) => assert.ok(Math.abs(a - b) <= tol, `${what}: ${a} vs ${b}`);
-
-/** A picture's pixel size and how many of its pixels are dark or red. */
-function inks(t, url) {
-  return t.execAsync(async (address) => {
-    const img = new Image();
-    img.src = address;
-    await img.decode();
-    const c = document.createElement('canvas');
-    c.width = img.naturalWidth;
-    c.height = img.naturalHeight;
-    const g = c.getContext('2d');
-    g.drawImage(img, 0, 0);
-    const d = g.getImageData(0, 0, c.width, c.height).data;
-    let dark = 0;
-    let red = 0;
-    for (let k = 0; k < d.length; k += 4) {
-      if (d[k] < 80 && d[k + 1] < 80 && d[k + 2] < 80) dark += 1;
-      if (d[k] > 150 && d[k + 1] < 90 && d[k + 2] < 90) red += 1;
-    }
-    return { w: c.width, h: c.height, dark, red };
-  }, url);
-}
 
 test('a marked area is copied as text and as a picture of the page as it looks, and pasted back at its size', async () => {
   const t = await startTarvo();
@@ -79,12 +38,12 @@ test('a marked area is copied as text and as a picture of the page as it looks, 
       renderOverlay(0);
       setTool('select');
     });
-    await sleep(300);
+    await settled(t);
 
     // Alpha and Beta lie on the line at y = 595 - 500 - 18 .. 595 - 500; Gamma 30 points lower.
     const from = await toScreen(t, 0, 50, 60);
     const to = await toScreen(t, 0, 300, 130); // 250 × 70 points: within 80 % of the page
-    await dragScreen(t, from, to);
+    await dragScreen(t, [from, { x: Math.round((from.x + to.x) / 2), y: Math.round((from.y + to.y) / 2) }, to]);
     await waitFor(() => t.exec(() => !!state.region && !!document.querySelector('.regionbar')), { what: 'the marked area' });
     const region = await t.exec(() => ({ ...state.region }));
     assert.equal(region.i, 0);
@@ -112,7 +71,7 @@ test('a marked area is copied as text and as a picture of the page as it looks, 
     near(pasted.w, region.w, 'pasted width');
     near(pasted.h, region.h, 'pasted height');
     near(pasted.x, (420 - region.w) / 2, 'centred across');
-    const picture = await inks(t, pasted.dataUrl);
+    const picture = await pictureInk(t, pasted.dataUrl);
     assert.deepEqual([picture.w, picture.h], [Math.max(1, Math.round(2 * region.w)), Math.max(1, Math.round(2 * region.h))], 'two pixels per point');
     assert.ok(picture.dark > 200, `the words are in the picture (${picture.dark} dark pixels)`);
     assert.ok(picture.red > 200, `the pen stroke is in the picture (${picture.red} red pixels)`);

@@ -8,66 +8,11 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { KEY, press, saveThroughDialogs, startWithScriptedDialogs, waitFor, sampleShown, sleep } from './harness.mjs';
-
-/** Viewport coordinates of display point (x, y) of page i. */
-function toScreen(t, i, x, y) {
-  return t.exec((pi, px, py) => {
-    const r = state.pages[pi].frame.getBoundingClientRect();
-    return { x: Math.round(r.left + px * state.scale), y: Math.round(r.top + py * state.scale) };
-  }, i, x, y);
-}
-
-/** Presses at viewport point `from`, moves through `via` and releases. */
-async function dragScreen(t, points) {
-  const actions = [
-    { type: 'pointerMove', duration: 0, x: points[0].x, y: points[0].y, origin: 'viewport' },
-    { type: 'pointerDown', button: 0 },
-    ...points.slice(1).map((p) => ({ type: 'pointerMove', duration: 50, x: p.x, y: p.y, origin: 'viewport' })),
-    { type: 'pointerUp', button: 0 },
-  ];
-  await t.client.performActions([{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions }]);
-  await t.client.releaseActions();
-}
-
-/** Waits until an element's box (by selector) or the stage's scrolling has stayed still for
- *  half a second: a placed comment is scrolled into view smoothly, and a press aimed before that
- *  lands elsewhere. */
-async function settled(t, selector = '#stage') {
-  let before = '';
-  let still = 0;
-  await waitFor(async () => {
-    const now = await t.exec((sel) => {
-      const el = document.querySelector(sel);
-      const r = el.getBoundingClientRect();
-      return JSON.stringify([r.left, r.top, r.width, r.height, el.scrollTop, el.scrollLeft]);
-    }, selector);
-    still = now === before ? still + 1 : 0;
-    before = now;
-    return still >= 5;
-  }, { what: `${selector} to stop moving` });
-}
+import { dragScreen, pictureInk, settled, toScreen } from './page-pointer.mjs';
 
 const comments = (t, i = 0) => t.exec((pi) => JSON.parse(JSON.stringify(state.annos[pi] || [])), i);
 const lastToast = (t) => t.exec(() => document.getElementById('toast').textContent);
 const toastIs = (t, text) => waitFor(async () => (await lastToast(t)) === text, { what: `the toast "${text}"` });
-/** A picture's size, the opacity at the given pixels, and how many pixels are not transparent. */
-function alphas(t, url, points) {
-  return t.execAsync(async (address, at) => {
-    const img = new Image();
-    img.src = address;
-    await img.decode();
-    const c = document.createElement('canvas');
-    c.width = img.naturalWidth;
-    c.height = img.naturalHeight;
-    const g = c.getContext('2d');
-    g.drawImage(img, 0, 0);
-    const d = g.getImageData(0, 0, c.width, c.height).data;
-    let ink = 0;
-    for (let k = 3; k < d.length; k += 4) if (d[k] > 0) ink += 1;
-    return { w: c.width, h: c.height, ink, at: at.map(([x, y]) => d[(y * c.width + x) * 4 + 3]) };
-  }, url, points);
-}
-
 const near = (a, b, what, tol = 0.05) => assert.ok(Math.abs(a - b) <= tol, `${what}: ${a} vs ${b}`);
 
 test('signatures drawn and imported, stamps, pasted text; the saved file holds them', async () => {
@@ -101,7 +46,7 @@ test('signatures drawn and imported, stamps, pasted text; the saved file holds t
     assert.equal(await t.exec(() => state.selAnno), sig.id);
     assert.match(sig.dataUrl, /^data:image\/png;base64,/);
     // The pad's ink is in the picture; its background is transparent.
-    const pixels = await alphas(t, sig.dataUrl, [[0, 0]]);
+    const pixels = await pictureInk(t, sig.dataUrl, [[0, 0]]);
     assert.deepEqual([pixels.w, pixels.h, pixels.at[0]], [880, 360, 0]);
     assert.ok(pixels.ink > 500, `the stroke was drawn (${pixels.ink} pixels)`);
 
@@ -144,7 +89,7 @@ test('signatures drawn and imported, stamps, pasted text; the saved file holds t
     await toastIs(t, 'Signature placed on page 1 — drag to position');
     const imported = (await comments(t)).at(-1);
     assert.deepEqual([imported.w, imported.h], [180, 30]);
-    const alpha = (await alphas(t, imported.dataUrl, [[5, 5], [300, 50]])).at;
+    const alpha = (await pictureInk(t, imported.dataUrl, [[5, 5], [300, 50]])).at;
     assert.deepEqual(alpha, [0, 255], 'paper transparent, ink kept');
 
     // Stamps: a preset and a custom one.
