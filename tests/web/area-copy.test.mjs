@@ -150,3 +150,16 @@ test('the area bar copies the text or the picture and the text', async () => {
   assert.equal(page.run('state.region'), null);
   assert.equal(page.run('state.pages[1].frame.querySelector(".regionbar")'), null);
 });
+
+test('the area copy messages read in Korean', async () => {
+  const { translateText } = await import('../../web/src/lang/translate.js');
+  const cases = [
+    ['Copied as picture and text', '그림과 글자로 복사했습니다'],
+    ['Copied as picture', '그림으로 복사했습니다'],
+    ['Text copied', '글자를 복사했습니다'],
+    ['No text in the selected area', '선택 영역에 글자가 없습니다'],
+    ['Copy was blocked by the browser — try ⌘/Ctrl+C again.', '브라우저가 복사를 막았습니다 — ⌘/Ctrl+C를 다시 눌러 보세요.'],
+    ['Copy failed: the page could not be drawn', '복사에 실패했습니다: the page could not be drawn'],
+  ];
+  for (const [en, ko] of cases) assert.equal(translateText(en, 'ko'), ko, en);
+});
