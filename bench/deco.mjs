@@ -1,5 +1,5 @@
 #!/usr/bin/env node
-// Decoration figures, run by hand: `node bench/deco.mjs` (the 200 MB file needs about 2 GB:
+// Decoration figures, run by hand (`node bench/deco.mjs`) or with the others by `make bench` (the 200 MB file needs about 2 GB:
 // run it under `flock /work/notes/.heavy.lock` on a shared machine).
 //
 // The page's own decoration code (web/src/pdf/deco-*.js, imported as it is, with pdf-lib) in
@@ -23,6 +23,7 @@ import { drawNumbers } from '../web/src/pdf/deco-draw.js';
 import { finalizeDeco, getDecoMeta, setDecoMeta, stripDeco } from '../web/src/pdf/deco-streams.js';
 import { deletePages } from '../web/src/pdf/pagetransforms.js';
 import { childResult, imagePdf, median, row, runBenchmark, textPdf, timed } from './bench-pdfs.mjs';
+import { report } from './report.mjs';
 
 const here = fileURLToPath(import.meta.url);
 const PAGES = Number(process.env.PAGES || 1000);
@@ -103,6 +104,8 @@ async function main() {
         const q = outside.length ? median(outside) * 1000 : null;
         console.log(row([`${label} (${sizeMB} MB)`, op, ms.toFixed(0), median(runs.map((x) => x.peakMB)).toFixed(0),
           q === null ? '' : q.toFixed(0), q === null ? '' : (ms / q).toFixed(1)], widths));
+        const tool = op === 'add' ? 'qpdf --overlay' : 'qpdf rewrite';
+        report({ what: `decorations: ${op}, ${label} (in Node)`, value: ms, unit: 'ms', ...(q === null ? {} : { outside: { tool, value: q } }) });
       }
       fs.rmSync(file, { force: true });
       fs.rmSync(file + '.num.pdf', { force: true });
