@@ -1,6 +1,5 @@
-// The shown pages draw the glyphs of the fonts a file carries as outlines; text in a font the
-// file does not carry (drawn with a font of the system) must still be on the page, when opened
-// and after a change and its undo redraw it.
+// Text in a font the file does not carry (drawn with a font of the system) and in one it
+// carries is on the shown page when it opens, and again after a change and its undo redraw it.
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';

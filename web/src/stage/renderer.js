@@ -25,7 +25,10 @@ export function warmRenderer() {
 
 /** Opens a renderer document on `bytes` (the renderer takes the buffer over: pass a copy you
  *  no longer need). Fonts are never compiled into script: a crafted font program must not be
- *  able to run code in the page. */
+ *  able to run code in the page. Glyphs are drawn through web fonts, not as outlines: outlines
+ *  spare the engine a restyle per font added, but the standard fonts' data must then be fetched
+ *  and read before the first page (it came out slower to first paint, and no faster to undo),
+ *  and a font the file does not carry has no outlines at all. */
 export async function pdfjsOpen(bytes, extra = {}) {
   const task = pdfjsLib.getDocument({
     data: bytes,
@@ -36,31 +39,7 @@ export async function pdfjsOpen(bytes, extra = {}) {
     worker: sharedPdfWorker(),
     ...extra,
   });
-  const doc = await task.promise;
-  if (extra.disableFontFace) drawMissingFontsAsText(doc);
-  return doc;
-}
-
-// The shown document draws the glyphs of the fonts the file carries as outlines rather than
-// through web fonts: every font a document adds to the page's font set makes the engine restyle
-// the whole page, a frame of a fifth of a second on a long document, again on every reload.
-// (Renders without text, which silence the canvas's text drawing, open documents of their own.)
-const SHOWN_FONTS = { disableFontFace: true };
-
-/**
- * A font the file does not carry (and the renderer has no data for) has no outlines: its text is
- * drawn as text in a font of the system, as it would be without outlines, instead of not at all.
- * The renderer hands each font over through its document's shared objects before any page
- * uses it; that is where the font is told.
- */
-export function drawMissingFontsAsText(doc) {
-  const objs = doc && doc._transport && doc._transport.commonObjs;
-  if (!objs || typeof objs.resolve !== 'function') return;
-  const resolve = objs.resolve.bind(objs);
-  objs.resolve = (id, data = null) => {
-    if (data && data.missingFile === true && data.disableFontFace === true) data.disableFontFace = false;
-    return resolve(id, data);
-  };
+  return task.promise;
 }
 
 // Documents at least this large are read by the renderer in ranges, as it needs them, instead
@@ -76,12 +55,12 @@ export const RANGE_CHUNK = 256 * 1024;
  * the renderer's document lives, as the working bytes never do).
  */
 export function rendererSource(bytes) {
-  if (bytes.length < RANGE_READ_MIN) return [bytes.slice(), SHOWN_FONTS];
+  if (bytes.length < RANGE_READ_MIN) return [bytes.slice()];
   const range = new pdfjsLib.PDFDataRangeTransport(bytes.length, null);
   range.requestDataRange = (begin, end) => {
     Promise.resolve().then(() => range.onDataRange(begin, bytes.slice(begin, Math.min(end, bytes.length))));
   };
-  return [undefined, { ...SHOWN_FONTS, range, length: bytes.length, rangeChunkSize: RANGE_CHUNK, disableAutoFetch: true, disableStream: true }];
+  return [undefined, { range, length: bytes.length, rangeChunkSize: RANGE_CHUNK, disableAutoFetch: true, disableStream: true }];
 }
 
 /** Canvas pixels per CSS pixel: the device ratio, at most 2 (sharper gains little, costs much). */
