@@ -23,13 +23,16 @@ export function shown(value, unit) {
   return (Math.abs(value) >= 100 ? Math.round(value) : Number(value.toPrecision(3))) + (unit ? ' ' + unit : '');
 }
 
+/** A text for a table cell: a bar would end the cell. */
+const cell = (text) => String(text).replace(/\|/g, '\\|');
+
 /** The rows as one Markdown table: what, Tarvo, the outside tool and its figure, the ratio. */
 export function table(rows) {
   const lines = ['| what | Tarvo | outside | ratio | goal |', '|---|---|---|---|---|'];
   for (const r of rows) {
-    const outside = r.outside ? `${r.outside.tool}: ${shown(r.outside.value, r.unit)}` : '—';
+    const outside = r.outside ? `${cell(r.outside.tool)}: ${shown(r.outside.value, r.unit)}` : '—';
     const ratio = r.outside && r.outside.value ? (r.value / r.outside.value).toFixed(2) : '—';
-    lines.push(`| ${r.what} | ${shown(r.value, r.unit)} | ${outside} | ${ratio} | ${r.goal || ''} |`);
+    lines.push(`| ${cell(r.what)} | ${shown(r.value, r.unit)} | ${outside} | ${ratio} | ${r.goal || ''} |`);
   }
   return lines.join('\n');
 }
