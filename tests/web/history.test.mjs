@@ -29,6 +29,21 @@ test('31 changes keep 30 undo steps; Undo is disabled after the 30th undo', asyn
   assert.equal(run('state.edits'), 1, 'an empty history undoes nothing');
 });
 
+test('a change that does not happen keeps every undo step, also with the history full', async () => {
+  const { run } = await loaded();
+  for (let k = 0; k < 30; k++) run(COMMENT_STEP);
+  const steps = run('JSON.stringify(state.history.map((h) => h.a))');
+  run('pushHistory()');
+  assert.equal(run('state.history.length'), 30, 'the push let the oldest step go');
+  run('dropHistory()');
+  assert.equal(run('JSON.stringify(state.history.map((h) => h.a))'), steps, 'the dropped change gave it back');
+  assert.equal(run('state.edits'), 30);
+  // A later push that is kept lets the oldest go as before.
+  run(COMMENT_STEP);
+  assert.equal(run('state.history.length'), 30);
+  assert.equal(run('state.history[0].a'), JSON.parse(steps)[1]);
+});
+
 // Sequences of change (c), save (s), undo (u) and dropped step (d): whether the document reads
 // dirty afterwards. A save stores the edit counter as the saved one, as the save flow does.
 const DIRTY_CASES = [

@@ -34,12 +34,18 @@ function historyChanged() {
   bus.emit('document');
 }
 
+// The oldest steps the last `pushHistory` let go to stay within its limits: a change that does
+// not happen after all (`dropHistory`) gives them back, so a failed change costs no undo step.
+let letGo = [];
+
 /** Records an undo step; called before a change is made, only while a PDF is open. */
 export function pushHistory() {
   state.edits += 1;
+  const earlier = state.history.slice();
   state.history.push(snapshot());
   if (state.history.length > HISTORY_LIMIT) state.history.shift();
   keepHistoryInBudget();
+  letGo = earlier.slice(0, earlier.length + 1 - state.history.length);
   historyChanged();
 }
 
@@ -84,6 +90,8 @@ export function keepHistoryInBudget() {
 export function dropHistory() {
   if (!state.history.length) return;
   state.history.pop();
+  state.history.unshift(...letGo);
+  letGo = [];
   state.edits -= 1;
   historyChanged();
 }
