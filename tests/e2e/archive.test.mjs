@@ -137,6 +137,35 @@ test('the archive copy: fonts embedded, metadata that agrees, no scripts or atta
   }
 });
 
+test('a watermark and page numbers drawn in standard fonts come into the copy in the embedded font, for good', async () => {
+  const { s, t, dir } = await opened('archive.pdf');
+  try {
+    await t.execAsync(async () => {
+      await setDecoration('wm', { ...WM_DEFAULTS, text: 'DRAFT' }, [3]);
+      await setDecoration('num', { ...NUM_DEFAULTS, fmt: 'Page {n}' });
+    });
+    const before = path.join(dir, 'before.pdf');
+    fs.writeFileSync(before, new Uint8Array(await t.exec(() => Array.from(state.bytes))));
+    assert.ok(fontsOf(before).some((f) => /Helvetica/.test(f.name) && f.emb === 'no'), 'the working copy draws them in standard fonts');
+
+    const out = path.join(dir, 'decorated-PDFA.pdf');
+    s.answer({ save: out });
+    await checkAndSave(t, true);
+    await waitFor(() => fs.existsSync(out), { what: 'the archive copy', timeout: 60000 });
+    qpdfCheck(fs.readFileSync(out));
+    assert.deepEqual(fontsOf(out).filter((f) => f.emb !== 'yes'), [], 'every font is embedded');
+    // Page 4 stays drawn (its own fonts are embedded): its watermark (drawn at a slant, so read
+    // in drawing order) and its number are text there.
+    const page4 = execFileSync('pdftotext', ['-raw', '-f', '4', '-l', '4', out, '-'], { encoding: 'utf8' }).replace(/\s+/g, '');
+    assert.match(page4, /DRAFT/);
+    assert.match(page4, /Page4/);
+    assert.ok(!qdfDump(fs.readFileSync(out)).includes('/TarvoDeco'), 'the decorations are permanent, no settings left to change them');
+  } finally {
+    await s.close();
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
+
 test('without "turn into pictures" the copy is refused naming the fonts and pages; nothing is written', async () => {
   const { s, t, dir } = await opened('archive.pdf');
   try {

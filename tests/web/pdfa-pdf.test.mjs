@@ -10,7 +10,7 @@ import { PDFArray, PDFDocument, PDFName } from 'pdf-lib';
 import {
   archiveFlags, cleanArchiveCatalog, cleanArchiveObjects, cleanArchivePages, finishArchiveTrailer, setOutputIntent,
 } from '../../web/src/pdf/archive/archive-rules.js';
-import { fontIsEmbedded, nonEmbeddedFontPages } from '../../web/src/pdf/archive/fonts.js';
+import { dropUnselectedLooseFonts, fontIsEmbedded, fontLabel, nonEmbeddedFontPages } from '../../web/src/pdf/archive/fonts.js';
 import { fontProblem } from '../../web/src/pdfa/problems.js';
 import { ICC_DESCRIPTION, srgbIcc } from '../../web/src/pdf/archive/icc.js';
 import { archiveXmp, isoDate, setArchiveMetadata } from '../../web/src/pdf/archive/xmp.js';
@@ -30,6 +30,22 @@ test('only fonts that a content stream selects count, through forms and annotati
   assert.deepEqual(shown, { 0: ['Helvetica'], 1: ['Times-Roman'], 2: ['Courier-Bold'], 3: ['Helvetica'] },
     'page 1 lists Courier but never selects it; page 4 writes its field in Helvetica');
   assert.equal(fontProblem(byPage), 'Fonts not embedded: Helvetica, Times-Roman, Courier-Bold (pages 1, 2, 3, 4).');
+});
+
+test('font entries nothing selects leave the resources when their fonts are not embedded; selected and embedded ones stay', async () => {
+  const doc = await load();
+  const named = () => doc.getPages().map((page) => {
+    const fonts = page.node.lookup(N('Resources')).lookup(N('Font'));
+    return fonts ? fonts.keys().map((k) => fontLabel(fonts.lookup(k))).sort() : [];
+  });
+  const before = named();
+  assert.ok(before[0].includes('Courier'), 'page 1 names Courier without selecting it');
+  const selectedBefore = nonEmbeddedFontPages(doc);
+  assert.equal(dropUnselectedLooseFonts(doc), 1);
+  const after = named();
+  assert.deepEqual(after[0], before[0].filter((name) => name !== 'Courier'));
+  assert.deepEqual(after.slice(1), before.slice(1), 'the other pages name what they select or embed');
+  assert.deepEqual(nonEmbeddedFontPages(doc), selectedBefore, 'no selected font went');
 });
 
 test('a font counts as embedded by its own or its first descendant\'s font file, or as Type 3', async () => {

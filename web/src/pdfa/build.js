@@ -6,7 +6,7 @@ import { PDFCheckBox, PDFDropdown, PDFOptionList, PDFRadioGroup, PDFTextField } 
 import { baseName, hasAnnos, state } from '../document/index.js';
 import { logCaught } from '../log.js';
 import {
-  cleanArchiveCatalog, cleanArchiveObjects, cleanArchivePages, finishArchiveTrailer, flattenForeignFontAnnots, nonEmbeddedFontPages,
+  cleanArchiveCatalog, cleanArchiveObjects, cleanArchivePages, dropUnselectedLooseFonts, finishArchiveTrailer, flattenForeignFontAnnots, nonEmbeddedFontPages,
   setArchiveMetadata, setOutputIntent, srgbIcc,
 } from '../pdf/archive/index.js';
 import { gcDoc } from '../pdf/redact/index.js';
@@ -133,6 +133,7 @@ async function buildArchive(raster) {
   cleanArchiveCatalog(doc);
   cleanArchiveObjects(doc);
   cleanArchivePages(doc);
+  dropUnselectedLooseFonts(doc);
   setOutputIntent(doc, srgbIcc(now));
   setArchiveMetadata(doc, { ...info, title: info.title || baseName() }, now);
   finishArchiveTrailer(doc, randomBytes(FILE_ID_BYTES));

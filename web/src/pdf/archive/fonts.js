@@ -44,3 +44,32 @@ export function nonEmbeddedFontPages(doc) {
   });
   return out;
 }
+
+/**
+ * Takes out of the resources the content walks every font entry that no text there selects and
+ * whose font the file does not carry (a decoration drawn again in an embedded font leaves its old
+ * standard font named beside it): an archive names no font it lacks, used or not. Answers how
+ * many entries went.
+ */
+export function dropUnselectedLooseFonts(doc) {
+  const selected = new Map(); // resources → the font names a Tf selects from them
+  for (const page of doc.getPages()) {
+    walkPageContent(doc.context, page.node, (op, operands, resources) => {
+      if (!(resources instanceof PDFDict)) return;
+      if (!selected.has(resources)) selected.set(resources, new Set());
+      if (op === 'Tf' && typeof operands[0] === 'string') selected.get(resources).add(operands[0]);
+    });
+  }
+  let dropped = 0;
+  for (const [resources, names] of selected) {
+    const fonts = resources.lookup(N('Font'));
+    if (!(fonts instanceof PDFDict)) continue;
+    for (const key of fonts.keys()) {
+      const font = fonts.lookup(key);
+      if (names.has(key.decodeText()) || !(font instanceof PDFDict) || fontIsEmbedded(font)) continue;
+      fonts.delete(key);
+      dropped += 1;
+    }
+  }
+  return dropped;
+}
