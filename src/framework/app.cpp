@@ -130,6 +130,10 @@ GtkWindowLayer& Application::windows() { return *impl_->layer; }
 
 int Application::run(int argc, char** argv) {
   mark_main_thread();
+  // Tabs dragged between windows and the picture that follows the pointer need the pointer and
+  // the windows in screen coordinates, which X11 gives and Wayland does not: XWayland is taken
+  // where it exists, Wayland only without it (GDK_BACKEND still decides when set).
+  gdk_set_allowed_backends("x11,*");
   impl_->app = gtk_application_new(options_.identifier.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
   g_signal_connect(impl_->app, "startup", G_CALLBACK(Impl::on_startup), impl_.get());
   g_signal_connect(impl_->app, "command-line", G_CALLBACK(Impl::on_command_line), impl_.get());

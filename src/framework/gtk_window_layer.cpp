@@ -1,5 +1,9 @@
 #include "framework/gtk_window_layer.h"
 
+#include <gdk/gdkx.h>
+
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "framework/graphics_policy.h"
@@ -43,13 +47,54 @@ std::string injection_pattern(const std::string& origin) {
   return origin.substr(0, port) + "/*";
 }
 
+// Only X11 (XWayland included) tells where windows and the pointer are on the whole screen; a
+// Wayland surface knows nothing of its place, so there every global query has no answer.
+bool has_global_positions() {
+  GdkDisplay* display = gdk_display_get_default();
+  return display && GDK_IS_X11_DISPLAY(display);
+}
+
+// GDK on X11 counts in application pixels: physical pixels divided by the screen's one scale.
+double screen_scale() {
+  GdkScreen* screen = gdk_screen_get_default();
+  return screen ? gdk_window_get_scale_factor(gdk_screen_get_root_window(screen)) : 1.0;
+}
+
+Monitor physical_monitor(GdkMonitor* monitor) {
+  GdkRectangle area{};
+  gdk_monitor_get_geometry(monitor, &area);
+  double scale = gdk_monitor_get_scale_factor(monitor);
+  return Monitor{{area.x * scale, area.y * scale}, {area.width * scale, area.height * scale}, scale};
+}
+
+bool contains(const Monitor& m, Point p) {
+  return p.x >= m.position.x && p.x < m.position.x + m.size.width && p.y >= m.position.y &&
+         p.y < m.position.y + m.size.height;
+}
+
+// A window side in whole pixels that X11 can make: a size from a page (NaN, negative, huge)
+// never reaches the server as something it refuses.
+int window_pixels(double logical) {
+  if (!(logical >= 1)) return 1;
+  return static_cast<int>(std::lround(std::min(logical, 32767.0)));
+}
+
+gboolean run_boxed_step(gpointer data) {
+  (*static_cast<std::function<void()>*>(data))();
+  return G_SOURCE_REMOVE;
+}
+
+void delete_boxed_step(gpointer data) { delete static_cast<std::function<void()>*>(data); }
+
 }  // namespace
 
 GtkWindowLayer::GtkWindowLayer(GtkApplication* app, WebKitWebContext* context, bool automation,
                                std::vector<std::string> own_origins)
     : app_(app), context_(context), automation_(automation), own_origins_(std::move(own_origins)) {}
 
-GtkWindowLayer::~GtkWindowLayer() = default;
+GtkWindowLayer::~GtkWindowLayer() {
+  if (overlay_context_) g_object_unref(overlay_context_);
+}
 
 DialogService& GtkWindowLayer::dialogs() {
   if (!dialogs_) dialogs_ = make_dialog_service(*this);
@@ -89,7 +134,7 @@ GtkWindow* GtkWindowLayer::window(const std::string& label) const {
 
 std::optional<Point> GtkWindowLayer::outer_position(const std::string& label) const {
   auto* w = window(label);
-  if (!w) return std::nullopt;
+  if (!w || !has_global_positions()) return std::nullopt;
   int x = 0, y = 0;
   gtk_window_get_position(w, &x, &y);
   double scale = gtk_widget_get_scale_factor(GTK_WIDGET(w));
@@ -115,6 +160,101 @@ std::optional<bool> GtkWindowLayer::is_maximized(const std::string& label) const
   auto* w = window(label);
   if (!w) return std::nullopt;
   return static_cast<bool>(gtk_window_is_maximized(w));
+}
+
+std::optional<Size> GtkWindowLayer::outer_size(const std::string& label) const {
+  auto* w = window(label);
+  GdkWindow* surface = w ? gtk_widget_get_window(GTK_WIDGET(w)) : nullptr;
+  if (!surface || !has_global_positions()) return std::nullopt;
+  GdkRectangle frame{};
+  gdk_window_get_frame_extents(surface, &frame);
+  double scale = gtk_widget_get_scale_factor(GTK_WIDGET(w));
+  return Size{frame.width * scale, frame.height * scale};
+}
+
+std::optional<bool> GtkWindowLayer::is_minimized(const std::string& label) const {
+  auto* w = window(label);
+  GdkWindow* surface = w ? gtk_widget_get_window(GTK_WIDGET(w)) : nullptr;
+  if (!surface) return std::nullopt;
+  return (gdk_window_get_state(surface) & GDK_WINDOW_STATE_ICONIFIED) != 0;
+}
+
+std::optional<bool> GtkWindowLayer::is_visible(const std::string& label) const {
+  auto* w = window(label);
+  if (!w) return std::nullopt;
+  return static_cast<bool>(gtk_widget_get_visible(GTK_WIDGET(w)));
+}
+
+std::optional<Monitor> GtkWindowLayer::current_monitor(const std::string& label) const {
+  auto* w = window(label);
+  GdkWindow* surface = w ? gtk_widget_get_window(GTK_WIDGET(w)) : nullptr;
+  if (!surface || !has_global_positions()) return std::nullopt;
+  GdkMonitor* monitor = gdk_display_get_monitor_at_window(gdk_window_get_display(surface), surface);
+  if (!monitor) return std::nullopt;
+  return physical_monitor(monitor);
+}
+
+std::optional<Monitor> GtkWindowLayer::monitor_at(Point physical) const {
+  if (!has_global_positions()) return std::nullopt;
+  GdkDisplay* display = gdk_display_get_default();
+  // GDK's own lookup answers the nearest monitor for a point outside all of them; only one
+  // that holds the point counts here.
+  for (int i = 0, n = gdk_display_get_n_monitors(display); i < n; ++i) {
+    Monitor m = physical_monitor(gdk_display_get_monitor(display, i));
+    if (contains(m, physical)) return m;
+  }
+  return std::nullopt;
+}
+
+PointerPosition GtkWindowLayer::pointer_position() const {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display) return {std::nullopt, "no display"};
+  if (!has_global_positions()) return {std::nullopt, "this desktop does not tell where the pointer is"};
+  GdkSeat* seat = gdk_display_get_default_seat(display);
+  GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+  if (!pointer) return {std::nullopt, "no pointer"};
+  int x = 0, y = 0;
+  gdk_device_get_position(pointer, nullptr, &x, &y);
+  double scale = screen_scale();
+  return {Point{x * scale, y * scale}, {}};
+}
+
+void GtkWindowLayer::set_position(const std::string& label, Point physical) {
+  auto* w = window(label);
+  if (!w) return;
+  double scale = gtk_widget_get_scale_factor(GTK_WIDGET(w));
+  gtk_window_move(w, static_cast<int>(std::lround(physical.x / scale)), static_cast<int>(std::lround(physical.y / scale)));
+}
+
+void GtkWindowLayer::set_size(const std::string& label, Size logical) {
+  auto it = windows_.find(label);
+  if (it == windows_.end()) return;
+  int width = window_pixels(logical.width), height = window_pixels(logical.height);
+  // An overlay cannot be resized by the user: its web view's request is what sizes it.
+  if (it->second.overlay_view) gtk_widget_set_size_request(GTK_WIDGET(it->second.overlay_view), width, height);
+  gtk_window_resize(it->second.window, width, height);
+}
+
+void GtkWindowLayer::set_ignore_pointer(const std::string& label, bool ignore) {
+  auto* w = window(label);
+  if (!w) return;
+  if (!ignore) {
+    gtk_widget_input_shape_combine_region(GTK_WIDGET(w), nullptr);
+    return;
+  }
+  // An empty input shape: the X server sends presses and moves to the window beneath.
+  cairo_region_t* nothing = cairo_region_create();
+  gtk_widget_input_shape_combine_region(GTK_WIDGET(w), nothing);
+  cairo_region_destroy(nothing);
+}
+
+void GtkWindowLayer::hide(const std::string& label) {
+  if (auto* w = window(label)) gtk_widget_hide(GTK_WIDGET(w));
+}
+
+void GtkWindowLayer::run_later(std::chrono::milliseconds delay, std::function<void()> step) {
+  g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(delay.count()), run_boxed_step,
+                     new std::function<void()>(std::move(step)), delete_boxed_step);
 }
 
 void GtkWindowLayer::set_title(const std::string& label, const std::string& title) {
@@ -187,9 +327,45 @@ void GtkWindowLayer::on_destroy(GtkWidget* widget, gpointer self) {
   if (layer->events_.destroyed) layer->events_.destroyed(label);
 }
 
+WebKitWebContext* GtkWindowLayer::overlay_context() {
+  // Ephemeral and without the program's schemes: nothing shown in an overlay can call a command
+  // or leave data behind.
+  if (!overlay_context_) overlay_context_ = webkit_web_context_new_ephemeral();
+  return overlay_context_;
+}
+
+std::string GtkWindowLayer::create_overlay_window(const OverlayParams& desc) {
+  if (windows_.count(desc.label)) return "a window named " + desc.label + " exists";
+  // A popup window is left alone by the window manager: no frame, no focus, no taskbar entry,
+  // above the managed windows. Made without the application, it keeps no process alive.
+  GtkWidget* widget = gtk_window_new(GTK_WINDOW_POPUP);
+  if (!widget) return "cannot create a window";
+  auto* window = GTK_WINDOW(widget);
+  set_label(window, desc.label);
+  gtk_window_set_title(window, "");
+  gtk_window_set_resizable(window, FALSE);
+  int width = window_pixels(desc.inner_size.width), height = window_pixels(desc.inner_size.height);
+  auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(overlay_context()));
+  set_label(view, desc.label);
+  gtk_widget_set_size_request(GTK_WIDGET(view), width, height);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  gtk_widget_show(GTK_WIDGET(view));
+  gtk_window_resize(window, width, height);
+  g_signal_connect(window, "destroy", G_CALLBACK(on_overlay_destroy), this);
+  windows_[desc.label] = WindowEntry{window, nullptr, false, view};
+  // Realized now, so an input shape set before the first show is applied.
+  gtk_widget_realize(widget);
+  webkit_web_view_load_uri(view, desc.url.c_str());
+  return {};
+}
+
+void GtkWindowLayer::on_overlay_destroy(GtkWidget* widget, gpointer self) {
+  static_cast<GtkWindowLayer*>(self)->windows_.erase(label_from(widget));
+}
+
 std::string GtkWindowLayer::create_webview(const WebViewParams& desc) {
   auto it = windows_.find(desc.window_label);
-  if (it == windows_.end()) return "no window " + desc.window_label;
+  if (it == windows_.end() || !it->second.box) return "no window " + desc.window_label;
   if (views_.count(desc.label)) return "a web view named " + desc.label + " exists";
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   if (!desc.init_script.empty()) {
@@ -290,6 +466,33 @@ void GtkWindowLayer::on_load_changed(WebKitWebView* view, WebKitLoadEvent event,
 bool GtkWindowLayer::shows_own_page(WebKitWebView* view) const {
   const char* uri = webkit_web_view_get_uri(view);
   return uri && is_own_page(uri, own_origins_);
+}
+
+std::string GtkWindowLayer::reparent_webview(const std::string& label, const std::string& window_label) {
+  auto* view = webview(label);
+  if (!view) return "no web view " + label;
+  auto target = windows_.find(window_label);
+  if (target == windows_.end() || !target->second.box) return "no window " + window_label;
+  GtkWidget* widget = GTK_WIDGET(view);
+  GtkWidget* parent = gtk_widget_get_parent(widget);
+  if (parent != target->second.box) {
+    // Held while it has no parent: the web view, its web process and its page live on.
+    g_object_ref(widget);
+    if (parent) gtk_container_remove(GTK_CONTAINER(parent), widget);
+    gtk_box_pack_start(GTK_BOX(target->second.box), widget, TRUE, TRUE, 0);
+    g_object_unref(widget);
+  }
+  view_window_[label] = window_label;
+  return {};
+}
+
+void GtkWindowLayer::navigate_webview(const std::string& label, const std::string& url) {
+  WebKitWebView* view = webview(label);
+  if (!view) {
+    auto it = windows_.find(label);
+    if (it != windows_.end()) view = it->second.overlay_view;
+  }
+  if (view) webkit_web_view_load_uri(view, url.c_str());
 }
 
 void GtkWindowLayer::on_view_destroy(GtkWidget* widget, gpointer self) {

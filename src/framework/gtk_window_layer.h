@@ -34,6 +34,16 @@ class GtkWindowLayer : public WindowLayer {
   std::optional<Size> inner_size(const std::string& label) const override;
   std::optional<double> scale_factor(const std::string& label) const override;
   std::optional<bool> is_maximized(const std::string& label) const override;
+  std::optional<Size> outer_size(const std::string& label) const override;
+  std::optional<bool> is_minimized(const std::string& label) const override;
+  std::optional<bool> is_visible(const std::string& label) const override;
+  std::optional<Monitor> current_monitor(const std::string& label) const override;
+  std::optional<Monitor> monitor_at(Point physical) const override;
+  PointerPosition pointer_position() const override;
+  void set_position(const std::string& label, Point physical) override;
+  void set_size(const std::string& label, Size logical) override;
+  void set_ignore_pointer(const std::string& label, bool ignore) override;
+  void hide(const std::string& label) override;
   void set_title(const std::string& label, const std::string& title) override;
   void set_content_protected(const std::string& label, bool on) override;
   void unminimize(const std::string& label) override;
@@ -44,6 +54,8 @@ class GtkWindowLayer : public WindowLayer {
   void close(const std::string& label) override;
   void destroy(const std::string& label) override;
 
+  std::string create_overlay_window(const OverlayParams& desc) override;
+
   std::string create_webview(const WebViewParams& desc) override;
   bool has_webview(const std::string& label) const override;
   void show_webview(const std::string& label, bool focus) override;
@@ -51,10 +63,13 @@ class GtkWindowLayer : public WindowLayer {
   void set_webview_bounds(const std::string& label, Point physical_position, Size physical_size) override;
   void close_webview(const std::string& label) override;
   void load_page(const std::string& label, const std::string& url) override;
+  std::string reparent_webview(const std::string& label, const std::string& window) override;
+  void navigate_webview(const std::string& label, const std::string& url) override;
   void call_page_function(const std::string& webview, const std::string& function, const std::string& json_arg) override;
 
   void set_events(WindowEvents events) override { events_ = std::move(events); }
   void set_navigation_rules(NavigationRules rules) { rules_ = std::move(rules); }
+  void run_later(std::chrono::milliseconds delay, std::function<void()> step) override;
   DialogService& dialogs() override;
 
   // Starts moving the web view's window with the pointer, as a press on a title bar would.
@@ -75,10 +90,13 @@ class GtkWindowLayer : public WindowLayer {
     GtkWindow* window;
     GtkWidget* box;  // holds the tab web views; each visible one fills the window
     bool protected_content = false;
+    WebKitWebView* overlay_view = nullptr;  // an overlay window's own web view
   };
   static gboolean on_delete(GtkWidget* widget, GdkEvent*, gpointer self);
   static gboolean on_focus_in(GtkWidget* widget, GdkEvent*, gpointer self);
   static void on_destroy(GtkWidget* widget, gpointer self);
+  static void on_overlay_destroy(GtkWidget* widget, gpointer self);
+  WebKitWebContext* overlay_context();
   static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer self);
   static GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
   static void on_view_destroy(GtkWidget* widget, gpointer self);
@@ -97,6 +115,7 @@ class GtkWindowLayer : public WindowLayer {
 
   GtkApplication* app_;
   WebKitWebContext* context_;
+  WebKitWebContext* overlay_context_ = nullptr;  // registers none of the program's schemes
   bool automation_;
   std::vector<std::string> own_origins_;
   WindowEvents events_;

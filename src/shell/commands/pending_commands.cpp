@@ -12,12 +12,5 @@ namespace {
 }  // namespace
 
 void install_update(Shell&, fw::IpcCall& call) { not_available(call); }
-void new_window(Shell&, fw::IpcCall& call) { not_available(call); }
-void tab_new(Shell&, fw::IpcCall& call) { not_available(call); }
-void tab_close(Shell&, fw::IpcCall& call) { not_available(call); }
-void tab_move(Shell&, fw::IpcCall& call) { not_available(call); }
-void tab_detach(Shell&, fw::IpcCall& call) { not_available(call); }
-void tab_to_window(Shell&, fw::IpcCall& call) { not_available(call); }
-void drag_ghost(Shell&, fw::IpcCall& call) { not_available(call); }
 
 }  // namespace shell::cmd

@@ -52,16 +52,20 @@ void forget_tab(Shell& shell, const std::string& window, const std::string& id) 
   });
 }
 
-namespace {
-
-fw::Size webview_size(Shell& shell, const std::string& window) {
-  auto size = shell.layer.inner_size(window);
-  auto scale = shell.layer.scale_factor(window);
-  if (!size || !scale || *scale <= 0) return kDefaultInnerSize;
-  return {size->width / *scale, size->height / *scale};
+std::optional<std::string> tab_window(AppState& state, const std::string& tab_id) {
+  return state.tabs.with([&](auto& tabs) -> std::optional<std::string> {
+    auto it = tabs.find(tab_id);
+    if (it == tabs.end()) return std::nullopt;
+    return it->second.window_label;
+  });
 }
 
-}  // namespace
+std::optional<fw::Size> logical_inner_size(const fw::WindowLayer& layer, const std::string& window) {
+  auto size = layer.inner_size(window);
+  auto scale = layer.scale_factor(window);
+  if (!size || !scale || *scale <= 0) return std::nullopt;
+  return fw::Size{size->width / *scale, size->height / *scale};
+}
 
 std::optional<std::string> open_tab(Shell& shell, const std::string& window, std::vector<PendingFile> files, bool activate) {
   std::string id = shell.state.next_label("t");
@@ -92,7 +96,8 @@ std::optional<std::string> open_tab(Shell& shell, const std::string& window, std
     return std::nullopt;
   }
 
-  fw::WebViewParams desc{id, window, shell.page_url, shell.bridge_script, {0, 0}, webview_size(shell, window)};
+  fw::WebViewParams desc{id, window, shell.page_url, shell.bridge_script, {0, 0},
+                        logical_inner_size(shell.layer, window).value_or(kDefaultInnerSize)};
   std::string error = shell.layer.create_webview(desc);
   if (!error.empty()) {
     std::fprintf(stderr, "tab: %s\n", error.c_str());

@@ -30,6 +30,12 @@ void push_tab_list(Shell& shell, const std::string& window);
 // Removes a tab's record and its place in the window's strip (tabs first, then windows).
 void forget_tab(Shell& shell, const std::string& window, const std::string& id);
 
+// The window that holds the tab; none for a tab without a record.
+std::optional<std::string> tab_window(AppState& state, const std::string& tab_id);
+
+// A window's inner size in logical pixels; none when its size or scale cannot be read.
+std::optional<fw::Size> logical_inner_size(const fw::WindowLayer& layer, const std::string& window);
+
 // Where a new window goes when none is asked for: cascaded from the current window, or
 // nowhere in particular (the window system decides) when that window is maximized or unreadable.
 std::optional<fw::Point> cascade_position(Shell& shell);
