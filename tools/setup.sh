@@ -12,7 +12,7 @@ PACKAGES=(
   nlohmann-json3-dev libfontconfig-dev libfreetype-dev libsecret-1-dev libglib2.0-dev
   libgtest-dev googletest
   fonts-nanum fonts-dejavu-core fonts-naver-d2coding fonts-noto-cjk woff2
-  xvfb xauth openbox dbus dbus-x11 webkit2gtk-driver xdotool wmctrl x11-utils
+  xvfb xauth openbox dbus dbus-x11 webkit2gtk-driver xdotool wmctrl x11-utils x11-apps
   qpdf poppler-utils python3-dbusmock ghostscript openssl libnss3-tools liblcms2-utils
   libheif-examples
   librsvg2-bin

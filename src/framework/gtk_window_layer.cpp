@@ -223,7 +223,12 @@ void GtkWindowLayer::set_position(const std::string& label, Point physical) {
   auto* w = window(label);
   if (!w) return;
   double scale = gtk_widget_get_scale_factor(GTK_WIDGET(w));
-  gtk_window_move(w, static_cast<int>(std::lround(physical.x / scale)), static_cast<int>(std::lround(physical.y / scale)));
+  int x = static_cast<int>(std::lround(physical.x / scale)), y = static_cast<int>(std::lround(physical.y / scale));
+  gtk_window_move(w, x, y);
+  // A shown popup is moved by the X server at once, not at GTK's next layout pass: the drag
+  // picture keeps up with the pointer.
+  GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(w));
+  if (surface && gtk_widget_get_mapped(GTK_WIDGET(w)) && gtk_window_get_window_type(w) == GTK_WINDOW_POPUP) gdk_window_move(surface, x, y);
 }
 
 void GtkWindowLayer::set_size(const std::string& label, Size logical) {
