@@ -218,6 +218,10 @@ test('the drag ghost shows the card beside the pointer, follows it, and hides wh
     await waitFor(() => { const g = clientGeometry(ghost); return g.mapped && g.x === 614 && g.y === 618; }, { what: 'the second ghost' });
     await invoke(t, 'drag_ghost', { on: false });
     assert.ok(t.alive());
+
+    // The hidden ghost keeps no process alive: closing the last document window ends the program.
+    await t.exec(() => { window.tarvo.winControl('close'); });
+    await waitFor(() => !t.alive(), { what: 'the program to end with its last window' });
   } finally {
     await t.close();
   }
