@@ -32,10 +32,9 @@ test('menu items, buttons and keys of features not built yet say so in one plain
 
 test('a shell command that is not carried out yet shows a plain sentence, a real failure its text', async () => {
   const cases = [
-    ['newTab', 'tab_new: not available in this version', 'New tabs are not available yet.'],
-    ['newWin', 'new_window: not available in this version', 'New windows are not available yet.'],
-    ['closeTab', 'tab_close: not available in this version', 'Closing tabs is not available yet.'],
-    ['newTab', 'disk full', 'disk full'],
+    ['newTab', 'tab_new: not available in this version', 'This is not available yet.'],
+    ['newWin', 'disk full', 'disk full'],
+    ['closeTab', 'no such tab', 'no such tab'],
   ];
   for (const [id, failure, shown] of cases) {
     const { bridge } = fakeBridge();

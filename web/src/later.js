@@ -20,8 +20,6 @@ function cannotOpen([en]) {
 const SAY = {
   ai: ['The AI assistant is not available yet.', 'AI 도우미는 아직 사용할 수 없습니다.'],
   slides: ['Slides from photos is not available yet.', '사진으로 슬라이드 만들기는 아직 사용할 수 없습니다.'],
-  syncScroll: ['Synchronized scrolling is not available yet.', '동시 스크롤은 아직 사용할 수 없습니다.'],
-  tabs: ['Moving tabs between windows is not available yet.', '탭을 다른 창으로 옮기기는 아직 사용할 수 없습니다.'],
   updates: ['Checking for updates is not available yet.', '업데이트 확인은 아직 사용할 수 없습니다.'],
 };
 
@@ -35,36 +33,14 @@ const CANNOT_OPEN = {
 // the command's name followed by this text.
 const SHELL_NOT_BUILT = ': not available in this version';
 
-// What the user is told when one of them is asked for, by bridge method.
-const SHELL_SAY = {
-  tabNew: ['New tabs are not available yet.', '새 탭은 아직 사용할 수 없습니다.'],
-  newWindow: ['New windows are not available yet.', '새 창은 아직 사용할 수 없습니다.'],
-  tabClose: ['Closing tabs is not available yet.', '탭 닫기는 아직 사용할 수 없습니다.'],
-};
-const SHELL_SAY_OTHER = ['This is not available yet.', '이 기능은 아직 사용할 수 없습니다.'];
+// What the user is told when one of them is asked for.
+const SHELL_SAY = ['This is not available yet.', '이 기능은 아직 사용할 수 없습니다.'];
 
 /** The plain sentence for a bridge call that the shell answered as not built yet, or null when
  *  the failure is a real one (its text is shown as it is). */
 export function shellNotBuiltSentence(method, failureText) {
   if (!String(failureText).endsWith(SHELL_NOT_BUILT)) return null;
-  return (SHELL_SAY[method] || SHELL_SAY_OTHER)[0];
-}
-
-// ---- Title-bar document tabs and tab dragging --------------------------------------------------
-
-/** Waits for the document tabs: files go to new tabs (never, until then). */
-export async function openInTabs() {
-  return false;
-}
-/** Waits for the document tabs: starts the tab strip. */
-export function startDocTabs() {}
-/** Waits for the document tabs: tabs of this window (none known until then). */
-export function windowTabCount() {
-  return 0;
-}
-/** Waits for the document tabs. */
-export function tabToNewWindow() {
-  notYet(SAY.tabs);
+  return SHELL_SAY[0];
 }
 
 // ---- Slides from photos -------------------------------------------------------------------------
@@ -107,17 +83,6 @@ export function slidesUndoable() {
 /** Waits for slides from photos: the slides made so far. */
 export function slidesCount() {
   return 0;
-}
-
-// ---- Synchronized scrolling ---------------------------------------------------------------------
-
-/** Waits for synchronized scrolling. */
-export function setSyncScroll() {
-  notYet(SAY.syncScroll);
-}
-/** Waits for synchronized scrolling: whether it is on. */
-export function syncScrollOn() {
-  return false;
 }
 
 // ---- AI assistant -------------------------------------------------------------------------------

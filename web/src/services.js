@@ -35,13 +35,17 @@ import { openGuide, openAbout } from './guide/index.js';
 import { openExport, openPageImages, extractText } from './export/index.js';
 import { openOcr } from './ocr/index.js';
 import { compareWith, stepDiff, openDiffReport, clearDiff } from './compare/index.js';
+import { openInTabs, openTabFiles, startDocTabs, tabToNewWindow, windowTabCount } from './tabs/index.js';
+import { setSyncScroll, startSyncScroll, syncScrollOn } from './sync/index.js';
 
 export const services = {
   // Opening, saving and changing the document.
   openFiles, mergeFiles, insertFiles, saveDoc, hwpPdfDirect, openInfo, undo,
   rotate, del, move, reorderMove, extract, openRange, openSplit, openCrop, insertBlank,
-  // Files handed to this tab open here until the document tabs can spread them over new tabs.
-  openTabFiles: openFiles,
+  // Document tabs: files spread over tabs, the strip, moving a tab out.
+  openInTabs, openTabFiles, startDocTabs, tabToNewWindow, windowTabCount,
+  // Scrolling in step with the other windows.
+  setSyncScroll, startSyncScroll, syncScrollOn,
   // Looking at it.
   setView, setFit, zoomBy, applyFit, goto, setRailTab,
   // Comments.

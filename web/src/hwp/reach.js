@@ -24,6 +24,12 @@ export function elementDisabled(el) {
   return el.classList.contains('disabled') || el.disabled === true;
 }
 
+/** The element the editor's pages scroll in; null when its document cannot be reached. */
+export function hwpScrollContainer() {
+  const doc = rhDoc();
+  return doc ? doc.getElementById('scroll-container') : null;
+}
+
 /** The editor frame gets the focus, with the caret's text field inside it. */
 export function focusHwpFrame() {
   const frame = state._hwpEd && state._hwpEd.element;

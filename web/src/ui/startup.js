@@ -126,6 +126,7 @@ export async function startPage() {
   wireTips();
   installKeys();
   services.startDocTabs();
+  services.startSyncScroll();
   try {
     await openFirstDocument(handed);
   } catch (err) {
