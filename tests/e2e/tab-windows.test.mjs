@@ -176,9 +176,9 @@ test('tab_move reorders the strip and takes a tab from another window; tab_to_wi
     await atPage(t, 'A');
     assert.equal((await invoke(t, 'tab_close', { id: 't3' })).status, 200);
     await waitForStrip(t, 'A', ['t4*', 't2']);
-    // A closes itself: its page goes with it, so nothing is left to read the answer.
+    // A closes itself: its page goes with it, so the call is made after this script returned.
     await atPage(t, 'A');
-    await t.exec(() => { window.tarvo.tabClose(); });
+    await t.exec(() => { setTimeout(() => window.tarvo.tabClose(), 100); });
     await waitForStrip(t, 'D', ['t4*']);
     assert.equal((await t.client.getWindowHandles()).length, 1);
   } finally {
@@ -220,7 +220,7 @@ test('the drag ghost shows the card beside the pointer, follows it, and hides wh
     assert.ok(t.alive());
 
     // The hidden ghost keeps no process alive: closing the last document window ends the program.
-    await t.exec(() => { window.tarvo.winControl('close'); });
+    await t.exec(() => { setTimeout(() => window.tarvo.winControl('close'), 100); });
     await waitFor(() => !t.alive(), { what: 'the program to end with its last window' });
   } finally {
     await t.close();
