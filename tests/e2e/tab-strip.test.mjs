@@ -79,6 +79,7 @@ test('the strip shows file names as text; a real drag reorders, drags a tab out 
   try {
     await atDocument(t, 'first.pdf');
     await waitForStrip(t, ['first.pdf*', hostile]);
+    await waitFor(() => t.exec(() => !!state.pages[0] && state.pages[0].rendered), { what: 'the first page drawn', timeout: 30000 });
     assert.deepEqual(await t.exec(() => [document.getElementById('docTabs').classList.contains('notr'),
       document.querySelector('#docTabs img') === null, !!window.__pwned,
       document.querySelector('.app').classList.contains('has-tabs')]), [true, true, false, true]);

@@ -8,20 +8,21 @@ import { CARD_WIDTH, cardRatio, cardSize } from './strip-rules.js';
 // JPEG keeps the card small enough to travel as a data URL; 0.82 still reads as the page.
 const CARD_JPEG_QUALITY = 0.82;
 
-/** The first page as it is drawn now: the HWP editor's first page, a thumbnail, or the stage's. */
+function pictureSize(el) {
+  return el.tagName === 'IMG' ? [el.naturalWidth, el.naturalHeight] : [el.width, el.height];
+}
+
+/** The first page as it is drawn now: the HWP editor's first page, else the first thumbnail
+ *  once drawn, else the stage's first page. */
 function firstPagePicture() {
   if (state.hwp) {
     const scroller = hwpScrollContainer();
     return scroller ? scroller.querySelector('canvas') : null;
   }
   const thumb = $('thumbs') && $('thumbs').querySelector('.thumb canvas, .thumb img');
-  if (thumb) return thumb;
+  if (thumb && cardRatio(...pictureSize(thumb)) != null) return thumb;
   const first = state.pages[0];
   return first && first.canvas ? first.canvas : null;
-}
-
-function pictureSize(el) {
-  return el.tagName === 'IMG' ? [el.naturalWidth, el.naturalHeight] : [el.width, el.height];
 }
 
 /** The picture drawn on white at twice the card's width, as a JPEG data URL; null on failure. */
