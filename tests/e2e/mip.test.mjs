@@ -34,7 +34,8 @@ const helperEnv = (rights) => ({ TARVO_MIP_HELPER: HELPER, TARVO_MIP_CLIENT_ID: 
 /** Opens `file` as a user does: picked in the native Open dialog, then opened by the page. */
 async function openPicked(s, file) {
   s.answer({ open: [file] });
-  await waitFor(() => s.t.exec(() => typeof state === 'object' && !!state.bytes && typeof openFiles === 'function'),
+  // The sample shown: a page still loading its first document would send the file to a new tab.
+  await waitFor(() => s.t.exec(() => typeof state === 'object' && state.sample === true && typeof openFiles === 'function'),
     { what: 'the page', timeout: 30000 });
   await s.t.exec(() => {
     window.tarvo.pickFiles({ images: false }).then((list) => openFiles(desktopFiles(list)));
@@ -99,12 +100,13 @@ test('a protected PDF opens through the helper with its rights, saves protected,
     assert.deepEqual(fs.readdirSync(temp), ['contract.pdf.ppdf'], 'the plain and protected temporaries are gone');
     assert.equal(await s.t.exec(() => isDirty()), false);
 
-    // The next document ends the session: the shell forgets the token and its folder.
+    // The next document opened in this page ends the session: the shell forgets the token and
+    // its folder. (Opened from outside, it would go to a new tab of its own.)
     const plain = path.join(dir, 'plain.pdf');
     fs.writeFileSync(plain, await textPdf(1));
     await s.t.execAsync(async (p) => {
       const bytes = new Uint8Array(await (await fetch('data:application/pdf;base64,' + p)).arrayBuffer());
-      await openFiles([new File([bytes], 'plain.pdf')]);
+      await openFiles([new File([bytes], 'plain.pdf')], { here: true });
       await reloadQueue;
     }, fs.readFileSync(plain).toString('base64'));
     assert.equal(await s.t.exec(() => state.mip), null);
