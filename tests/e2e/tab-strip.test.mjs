@@ -131,6 +131,25 @@ test('the strip shows file names as text; a real drag reorders, drags a tab out 
   }
 });
 
+test('three PDFs opened over the sample: the first opens here, the others each in a new tab', async () => {
+  const t = await startTarvo();
+  try {
+    await waitFor(() => t.exec(() => typeof state === 'object' && state.sample === true), { what: 'the sample', timeout: 30000 });
+    const pdfs = await Promise.all([2, 3, 4].map(async (n) => Array.from(await textPdf(n))));
+    await t.exec((list) => {
+      const files = list.map((bytes, i) => new File([new Uint8Array(bytes)], ['a.pdf', 'b.pdf', 'c.pdf'][i]));
+      openFiles(files); // as Open or a drop hands them over
+    }, pdfs);
+    await waitFor(() => t.exec(() => state.name === 'a.pdf' && state.numPages === 2), { what: 'a.pdf here' });
+    await atDocument(t, 'c.pdf');
+    await waitForStrip(t, ['a.pdf', 'b.pdf', 'c.pdf*']);
+    assert.equal(await t.exec(() => state.numPages), 4);
+    await t.switchToTab(() => typeof state === 'object' && state.name === 'b.pdf' && state.numPages === 3);
+  } finally {
+    await t.close();
+  }
+});
+
 test('a handed file that cannot be opened closes its fresh tab, and the shown tab tells why once', async () => {
   const dir = tempFiles({ 'good.pdf': await textPdf(2) });
   fs.copyFileSync(path.join(FIXTURES, 'not-a-pdf.pdf'), path.join(dir, 'broken.pdf'));

@@ -99,13 +99,13 @@ test('files that should not replace the document go to new tabs: documents one e
     ['the sample', ['p.png', 'q.png'], null, []],
   ];
   for (const [shown, names, here, tabs] of cases) {
-    const ui = tabPage({ hooks: ['openFiles'] });
+    const ui = tabPage({ hooks: ['openFilesNow'] });
     if (shown === 'the sample') ui.run('state.sample = true');
     const taken = await ui.ctx.openInTabs(names.map(file), {});
     await flush();
     assert.equal(taken, here !== null, `${shown}: ${names}`);
     if (here === null) continue;
-    const openedHere = ui.calls.filter(([m]) => m === 'openFiles').map(([, files, opts]) => [Array.from(files, (f) => f.name), opts.here]);
+    const openedHere = ui.calls.filter(([m]) => m === 'openFilesNow').map(([, files, opts]) => [Array.from(files, (f) => f.name), opts.here]);
     assert.deepEqual(openedHere, here.map((g) => [g, true]), `${shown}: ${names} here`);
     const newTabs = ui.calls.filter(([m]) => m === 'tabNew').map(([, recs]) => recs.map((r) => r.name));
     assert.deepEqual(newTabs, tabs, `${shown}: ${names} in new tabs`);

@@ -8,7 +8,7 @@
 // Assigning one of these names on the page's global object replaces the member too (automation
 // uses that to watch a command run); every other global name of the page is read-only.
 import * as later from './later.js';
-import { openFiles, mergeFiles, insertFiles, saveDoc, hwpPdfDirect, openInfo, undo, rotate, del, move, reorderMove,
+import { openFiles, openFilesNow, mergeFiles, insertFiles, saveDoc, hwpPdfDirect, openInfo, undo, rotate, del, move, reorderMove,
   extract, openRange, openSplit, openCrop, insertBlank } from './document/index.js';
 import { setView, setFit, zoomBy, applyFit, goto, pdfjsOpen } from './stage/index.js';
 import { setTool, selectAnno, removeAnno, openAuthor, importAnnots, mayHoldComments, bake } from './comments/index.js';
@@ -40,7 +40,7 @@ import { setSyncScroll, startSyncScroll, syncScrollOn } from './sync/index.js';
 
 export const services = {
   // Opening, saving and changing the document.
-  openFiles, mergeFiles, insertFiles, saveDoc, hwpPdfDirect, openInfo, undo,
+  openFiles, openFilesNow, mergeFiles, insertFiles, saveDoc, hwpPdfDirect, openInfo, undo,
   rotate, del, move, reorderMove, extract, openRange, openSplit, openCrop, insertBlank,
   // Document tabs: files spread over tabs, the strip, moving a tab out.
   openInTabs, openTabFiles, startDocTabs, tabToNewWindow, windowTabCount,

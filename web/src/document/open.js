@@ -228,7 +228,9 @@ export function openFiles(files, opts = {}) {
   return queueOperation(() => openFilesNow(files, opts));
 }
 
-async function openFilesNow(files, opts) {
+/** The unqueued form of openFiles, for an operation that is already running (the document
+ *  tabs open the first of several files here while they are being opened). */
+export async function openFilesNow(files, opts = {}) {
   files = Array.from(files || []);
   if (!files.length) return;
   try {

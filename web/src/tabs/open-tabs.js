@@ -40,7 +40,8 @@ export async function openInTabs(files, opts = {}) {
   if (!groups.length || (groups.length === 1 && !busy)) return false;
   try {
     const rest = busy ? groups : groups.slice(1);
-    if (!busy) await services.openFiles(groups[0], { ...opts, here: true });
+    // Called from inside the open operation: the unqueued form, or it would wait for itself.
+    if (!busy) await services.openFilesNow(groups[0], { ...opts, here: true });
     for (const group of rest) await window.tarvo.tabNew(await Promise.all(group.map(bridgeRecord)));
   } catch (err) {
     toast(String(err && err.message ? err.message : err), true);
