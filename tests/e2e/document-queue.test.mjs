@@ -32,7 +32,8 @@ function qpdfPages(file) {
 /** Opens `file` through the Open dialog (answered by the script) and waits for its pages. */
 async function openThroughDialog(s, file, pages) {
   s.answer({ open: [file] });
-  await waitFor(() => s.t.exec(() => typeof state === 'object' && !!state.bytes && typeof openFiles === 'function'),
+  // The sample shown: a page still loading its first document would send the file to a new tab.
+  await waitFor(() => s.t.exec(() => typeof state === 'object' && state.sample === true && typeof openFiles === 'function'),
     { what: 'the first document', timeout: 30000 });
   await s.t.execAsync(async () => {
     await openFiles(desktopFiles(await window.tarvo.pickFiles({ images: false })));
@@ -99,7 +100,8 @@ test('an open asked for during a change is not overtaken; the Save after it writ
       state.current = 0;
       rotate(90);
       state.savedEdits = -1; // the rotated first.pdf is not kept: say "discard" below
-      const opening = openFiles(picked);
+      // Opened in this page (from outside, a second document goes to a new tab of its own).
+      const opening = openFiles(picked, { here: true });
       saveDoc(false);
       const discard = setInterval(() => {
         const yes = document.querySelector('#scrim .danger[data-act="yes"]');

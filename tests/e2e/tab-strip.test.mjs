@@ -143,7 +143,7 @@ test('three PDFs opened over the sample: the first opens here, the others each i
     await waitFor(() => t.exec(() => state.name === 'a.pdf' && state.numPages === 2), { what: 'a.pdf here' });
     await atDocument(t, 'c.pdf');
     await waitForStrip(t, ['a.pdf', 'b.pdf', 'c.pdf*']);
-    assert.equal(await t.exec(() => state.numPages), 4);
+    await waitFor(() => t.exec(() => state.numPages === 4), { what: 'c.pdf in its tab' });
     await t.switchToTab(() => typeof state === 'object' && state.name === 'b.pdf' && state.numPages === 3);
   } finally {
     await t.close();
