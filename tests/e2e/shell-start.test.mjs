@@ -34,8 +34,10 @@ test('a plain start opens w1 with tab t2 showing the page, titled Tarvo', async 
 
 test('a start with two files opens one tab for each, the first shown', async () => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tarvo-files-'));
-  fs.writeFileSync(path.join(dir, 'a.pdf'), '%PDF-1.4\n');
-  fs.writeFileSync(path.join(dir, 'b.png'), 'png');
+  // Files that open: a tab whose file cannot be opened closes itself.
+  const fixtures = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../fixtures/open');
+  fs.copyFileSync(path.join(fixtures, 'three-pages.pdf'), path.join(dir, 'a.pdf'));
+  fs.copyFileSync(path.join(fixtures, 'dot.png'), path.join(dir, 'b.png'));
   const t = await startTarvo({ args: [path.join(dir, 'a.pdf'), 'b.png', path.join(dir, 'missing.pdf')], cwd: dir });
   try {
     const list = await waitFor(async () => {
