@@ -57,7 +57,7 @@ function roundTrip(t, file) {
       return out;
     };
     const open = async (bytes, as) => {
-      await openFiles([new File([bytes], as)]);
+      await openFiles([new File([bytes], as)], { here: true }); // in this page, one file after another
       if (state.hwp && state.hwp.name === as) return;
       // Failed: once more straight to the editor, for the engine's own words.
       let again = 'opened at the second try';

@@ -80,9 +80,10 @@ test('an HWP file opens in the editor, Korean typed shows unsaved, Save writes H
     assert.ok(Date.now() - typedAt < 3000, 'the unsaved mark shows within the poll');
     assert.match(await t.execAsync(() => state._hwpEd.getPageText(0)), /^한글타르보 편지/, 'composed once at the caret');
 
-    // A second HWP file over the unsaved changes asks first; Cancel keeps the document.
+    // A second HWP file over the unsaved changes asks first; Cancel keeps the document. (Opened
+    // in this page: from outside, a second document goes to a new tab of its own.)
     await t.exec((data) => {
-      window.secondOpen = openFiles([new File([Uint8Array.from(atob(data), (c) => c.charCodeAt(0))], 'second.hwp')]);
+      window.secondOpen = openFiles([new File([Uint8Array.from(atob(data), (c) => c.charCodeAt(0))], 'second.hwp')], { here: true });
     }, fs.readFileSync(path.join(FIXTURES, 'letter.hwp')).toString('base64'));
     await waitFor(() => t.exec(() => document.querySelector('#scrim h3')?.textContent === 'Unsaved changes'), { what: 'the question' });
     await t.execAsync(async () => {
@@ -111,7 +112,7 @@ test('an HWP file opens in the editor, Korean typed shows unsaved, Save writes H
     // The saved file opens again in the program (through the Open dialog) with the same text.
     s.answer({ open: [saved] });
     const reopened = await t.execAsync(async () => {
-      await openFiles(desktopFiles(await window.tarvo.pickFiles({ images: false })));
+      await openFiles(desktopFiles(await window.tarvo.pickFiles({ images: false })), { here: true });
       return [state.hwp.name, state.hwp.dirty, await state._hwpEd.getPageText(0)];
     });
     assert.equal(reopened[0], '편지 saved.hwpx');
@@ -120,7 +121,7 @@ test('an HWP file opens in the editor, Korean typed shows unsaved, Save writes H
 
     // A web page named .hwp is refused by why, and the document stays.
     await t.execAsync(async (data) => {
-      await openFiles([new File([Uint8Array.from(atob(data), (c) => c.charCodeAt(0))], 'page.hwp')]);
+      await openFiles([new File([Uint8Array.from(atob(data), (c) => c.charCodeAt(0))], 'page.hwp')], { here: true });
     }, fs.readFileSync(path.join(FIXTURES, 'not-hwp.hwp')).toString('base64'));
     assert.match(await t.exec(() => state._lastErr), /^Couldn't open page\.hwp: This is a web page \(HTML\)/);
     assert.equal(await t.exec(() => state.hwp.name), '편지 saved.hwpx');
