@@ -80,9 +80,11 @@ function onSyncMessage(msg) {
   SYNC.expect = r.target;
   el.scrollTop = r.target;
   const target = r.target;
-  setTimeout(() => {
+  // The expiry counts from the frame that scrolled: a scroll event is dispatched before the
+  // frame's animation callbacks, so a slow frame on a busy machine never sends it back.
+  requestAnimationFrame(() => setTimeout(() => {
     if (SYNC.expect === target) SYNC.expect = null;
-  }, OWN_SCROLL_EXPIRY);
+  }, OWN_SCROLL_EXPIRY));
 }
 
 // The menu's check mark and the ribbon button follow the mode.
