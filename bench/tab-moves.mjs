@@ -1,6 +1,6 @@
 #!/usr/bin/env node
-// Tab moves and the drag ghost in the real program, run by hand:
-// `bash tools/with-display.sh node bench/tab-moves.mjs`.
+// Tab moves and the drag ghost in the real program (`make bench`, or alone:
+// `bash tools/with-display.sh node bench/tab-moves.mjs`).
 // Prints the round trip of moving a tab (with the sample document shown) into another window and
 // back, how long the ghost takes to follow a pointer move, and the program's processor time while
 // the ghost rests under a still pointer compared with no ghost.
@@ -9,12 +9,11 @@ import { execFileSync } from 'node:child_process';
 import { startTarvo, waitFor, sleep, x11Windows } from '../tests/e2e/harness.mjs';
 import { invoke } from '../tests/e2e/shell-calls.mjs';
 import { clientGeometry, pointTo } from '../tests/e2e/x11-screen.mjs';
+import { median, report } from './report.mjs';
 
 const MOVES = Number(process.env.MOVES || 20);
 const FOLLOWS = Number(process.env.FOLLOWS || 30);
 const IDLE_MS = Number(process.env.IDLE_MS || 5000);
-
-const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 // User and system time of the program's own process, in milliseconds.
 function cpuMs(pid) {
@@ -51,6 +50,8 @@ try {
   }
   console.log(`tab into another window (tab_move, window emptied and closed): median ${median(into).toFixed(1)} ms over ${MOVES}`);
   console.log(`tab out into a new window (tab_to_window): median ${median(out).toFixed(1)} ms over ${MOVES}`);
+  report({ what: `tab with the sample moved into another window (median of ${MOVES})`, value: median(into), unit: 'ms' });
+  report({ what: `tab with the sample moved out into a new window (median of ${MOVES})`, value: median(out), unit: 'ms' });
 
   pointTo(300, 300);
   await invoke(t, 'drag_ghost', { on: true, html: '<div>card</div>' });
@@ -66,6 +67,7 @@ try {
   }
   console.log(`ghost follows a pointer move within: median ${median(lags).toFixed(1)} ms, slowest ${Math.max(...lags).toFixed(1)} ms ` +
     `(${FOLLOWS} moves; includes xdotool and xwininfo, about 2-4 ms each)`);
+  report({ what: `drag ghost catching up with a pointer move, xdotool and xwininfo included (median of ${FOLLOWS})`, value: median(lags), unit: 'ms' });
 
   await sleep(500);
   let before = cpuMs(t.pid);
@@ -78,6 +80,8 @@ try {
   const idle = cpuMs(t.pid) - before;
   console.log(`program processor time over ${IDLE_MS} ms: ghost on, pointer still ${resting.toFixed(0)} ms ` +
     `(${((100 * resting) / IDLE_MS).toFixed(1)} %); no ghost ${idle.toFixed(0)} ms (${((100 * idle) / IDLE_MS).toFixed(1)} %)`);
+  report({ what: 'program processor time while the ghost rests under a still pointer', value: (100 * resting) / IDLE_MS, unit: '%' });
+  report({ what: 'program processor time with no ghost, for comparison', value: (100 * idle) / IDLE_MS, unit: '%' });
 } finally {
   await t.close();
 }
