@@ -8,6 +8,7 @@ import fs from 'node:fs';
 import net from 'node:net';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { after } from 'node:test';
 import WebDriver from 'webdriver';
 import { scratchDir } from '../scratch.mjs';
 
@@ -127,8 +128,22 @@ export function x11Windows(pid) {
   }
 }
 
+// Programs started and not yet closed, by page port.
+const running = new Map();
+
+// A program a failed test never closed, or a handle something left open, would keep this file's
+// process, and with it the whole run, from ending: once the file's tests are done, what is left
+// is stopped, and the process ends even if a handle still holds it.
+if (process.env.NODE_TEST_CONTEXT) {
+  after(() => {
+    for (const [port, driver] of running) stopProgramAndDriver(port, driver);
+    setTimeout(() => process.exit(), 10000).unref();
+  });
+}
+
 /** Ends every program serving `port` and the driver's whole process group. */
 function stopProgramAndDriver(port, driver) {
+  running.delete(port);
   for (const p of programPids(port)) {
     try { process.kill(p, 'SIGTERM'); } catch { /* gone */ }
   }
@@ -158,6 +173,7 @@ export async function startTarvo({ args = [], env = {}, cwd = root, port: reused
   const driver = spawn('dbus-run-session', ['--', 'WebKitWebDriver', `--port=${driverPort}`], {
     env: childEnv, cwd, stdio: ['ignore', 'ignore', 'pipe'], detached: true,
   });
+  running.set(port, driver);
   let driverLog = '';
   driver.stderr.on('data', (d) => { driverLog += d; });
   let client;
