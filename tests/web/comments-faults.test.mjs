@@ -146,6 +146,8 @@ test('a text box on a turned page is written turned as the page is, read back as
   await env.fn('importAnnots')(bytes);
   assert.deepEqual(JSON.parse(JSON.stringify(env.state.annos[0].filter((r) => r.type === 'text').map((r) => [r.text, r.x, r.y]))), [['Upright on screen', 60, 80]]);
   const turned = [...annotsByName(await openRotateSave(env, bytes, 0)).values()].filter((a) => a['/Subtype'] === '/FreeText');
-  assert.deepEqual(turned, [box], 'the page turned: the text box stays as it was written');
+  // The turn writes the box once more, so only its modification time may differ.
+  const unstamped = ({ '/M': _, ...rest }) => rest;
+  assert.deepEqual(turned.map(unstamped), [unstamped(box)], 'the page turned: the text box stays as it was written');
   assert.ok(!Object.values(env.state.annos).flat().some((r) => r.type === 'text'));
 });
