@@ -268,10 +268,12 @@ export async function startWithScriptedDialogs(options = {}) {
   };
 }
 
-/** Waits until the page shows its 5-page sample with the first page drawn and its menus built. */
+/** Waits until the page shows its 5-page sample with the first page drawn, its name and its menus. */
 export function sampleShown(t) {
   return waitFor(() => t.exec(() => typeof state === 'object' && state.sample === true && state.numPages === 5
-    && !!state.pages[0] && state.pages[0].rendered && typeof MODEL !== 'undefined' && !!MODEL),
+    && !!state.pages[0] && state.pages[0].rendered && typeof MODEL !== 'undefined' && !!MODEL
+    // The first page is painted before the title bar is brought up to date.
+    && document.getElementById('docName').textContent === 'sample.pdf'),
   { what: 'the sample with its menus', timeout: 30000 });
 }
 
