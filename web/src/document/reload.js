@@ -12,7 +12,7 @@
 import { bus } from '../events.js';
 import { logAs, logCaught } from '../log.js';
 import { services } from '../services.js';
-import { afterNextPaint, buildStage, buildThumbs, drawMissingNearView, rendererSource, updateStage, updateThumbs } from '../stage/index.js';
+import { afterNextPaint, buildStage, buildThumbs, cancelRender, drawMissingNearView, rendererSource, updateStage, updateThumbs } from '../stage/index.js';
 import { clamp, toast } from '../ui/index.js';
 import { updateUI } from './docstate.js';
 import { state } from './state.js';
@@ -123,13 +123,16 @@ async function readComments(bytes) {
 }
 
 /** The renderer's document is replaced by one of the bytes without the comments; the pictures
- *  of the pages drawn so far had none and stay. */
+ *  of the pages drawn so far had none and stay. A drawing still running on the old document is
+ *  cancelled: once that document is destroyed it would never end, and its page would never be
+ *  drawn again. */
 async function showWithoutComments(bytes) {
   const doc = await openRenderer(bytes);
   const previous = state.doc;
   state.doc = doc;
   state.bytes = bytes;
   for (const rec of state.pages) {
+    cancelRender(rec);
     rec.page = null;
     rec._pageP = null;
   }
