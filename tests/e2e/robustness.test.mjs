@@ -170,9 +170,13 @@ test('a tab whose web process dies gets its page and its file back, without the 
 /**
  * Sends a POST announcing `size` bytes to the program's page server from outside, as any local
  * process could, writing the body as fast as the server takes it; answers the server's first
- * answer text and how much of the body went out by then.
+ * answer text and how much of the body went out by then. Without an answer the client pauses
+ * after `pauseAt` bytes: the server drops a bounded amount after its refusal and then closes,
+ * and a close with unread data resets the connection, which would throw away an answer this
+ * process had not read yet on a busy machine. A server that waited for the whole body never
+ * answers, and the test says so after 30 s.
  */
-function postToPageServer(port, size) {
+function postToPageServer(port, size, pauseAt = 48 * MiB) {
   return new Promise((resolve) => {
     const socket = net.connect(port, '127.0.0.1');
     const chunk = Buffer.alloc(MiB, 0x61);
@@ -182,11 +186,13 @@ function postToPageServer(port, size) {
     const finish = () => {
       if (done) return;
       done = true;
+      clearTimeout(giveUp);
       socket.destroy();
       resolve({ answer, sent });
     };
+    const giveUp = setTimeout(finish, 30000);
     const pump = () => {
-      while (!done && sent < size) {
+      while (!done && sent < size && (answer || sent < pauseAt)) {
         sent += chunk.length;
         if (!socket.write(chunk)) return void socket.once('drain', pump);
       }
