@@ -176,7 +176,8 @@ test('Page Down and Page Up scroll a document just opened, before anything was c
   try {
     await waitFor(() => t.exec(() => typeof state === 'object' && state.numPages === 3 && !state.sample
       && state.pages[0].rendered), { what: 'the document', timeout: 30000 });
-    assert.equal(await t.exec(() => document.activeElement && document.activeElement.id), 'stage');
+    // The stage takes the keyboard once the open has finished, a moment after the first paint.
+    await waitFor(() => t.exec(() => document.activeElement && document.activeElement.id === 'stage'), { what: 'the stage to take the keyboard' });
     assert.equal(await t.exec(() => state.view), 'cont');
     // Where the document opened: the first page's top.
     const start = await t.exec(() => document.getElementById('stage').scrollTop);
