@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
-import { startTarvo, waitFor, x11Windows, freePort, sleep } from './harness.mjs';
+import { root, startTarvo, waitFor, x11Windows, freePort, sleep } from './harness.mjs';
 
 const waitForBridge = (t) => waitFor(() => t.exec(() => !!(window.tarvo && window.tarvo.native)), { what: 'the bridge' });
 
@@ -152,7 +152,8 @@ test('concurrent calls each settle their own promise', async () => {
 test('tab names from outside reach the page as values, never as script', async () => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tarvo-names-'));
   const name = `q'"\u2028);window.__pwned=1;(\\.pdf`;
-  fs.writeFileSync(path.join(dir, name), '%PDF-1.4\n');
+  // A file that opens: a tab whose file cannot be opened closes, and the test would lose its page.
+  fs.copyFileSync(path.join(root, 'tests/fixtures/open/three-pages.pdf'), path.join(dir, name));
   const t = await startTarvo({ args: [path.join(dir, name)] });
   try {
     await waitForBridge(t);
