@@ -104,13 +104,13 @@ function surfaced(file) {
  * in), then every module for the surface, defined on `target`.
  */
 function entrySource(src, files, { target, absolute }) {
-  const spec = (file) => (absolute ? pathToFileURL(path.join(src, file)).href : './' + file);
+  const importPath = (file) => (absolute ? pathToFileURL(path.join(src, file)).href : './' + file);
   const list = files.filter(surfaced);
   return [
-    `import ${JSON.stringify(spec('main.js'))};`,
-    `import { defineSurface } from ${JSON.stringify(spec('surface.js'))};`,
-    `import { services } from ${JSON.stringify(spec('services.js'))};`,
-    ...list.map((file, k) => `import * as m${k} from ${JSON.stringify(spec(file))};`),
+    `import ${JSON.stringify(importPath('main.js'))};`,
+    `import { defineSurface } from ${JSON.stringify(importPath('surface.js'))};`,
+    `import { services } from ${JSON.stringify(importPath('services.js'))};`,
+    ...list.map((file, k) => `import * as m${k} from ${JSON.stringify(importPath(file))};`),
     `defineSurface(${target}, [`,
     ...list.map((file, k) => `  [${JSON.stringify(file)}, m${k}],`),
     '], services);',

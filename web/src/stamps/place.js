@@ -38,7 +38,7 @@ export async function putOnPage(i, record) {
  * Puts a picture ({kind: "image", dataUrl, w, h}) or a stamp ({kind: "stamp", label, color, w,
  * h}) centred on the current page, selected. Needs the "annotate" permission.
  */
-export async function placeOnCurrent(spec) {
+export async function placeOnCurrent(item) {
   if (!permitted('annotate')) return null;
   const i = state.current;
   if (!state.bytes || state.hwp || !state.pages[i]) {
@@ -46,15 +46,15 @@ export async function placeOnCurrent(spec) {
     return null;
   }
   const page = await pageSize(i);
-  const at = centredOn(spec.w, spec.h, page.w, page.h);
-  const box = { x: at.x, y: at.y, w: spec.w, h: spec.h };
-  const record = spec.kind === 'stamp'
-    ? { type: 'stamp', ...box, label: String(spec.label).toUpperCase(), color: spec.color }
-    : { type: 'image', ...box, dataUrl: spec.dataUrl };
+  const at = centredOn(item.w, item.h, page.w, page.h);
+  const box = { x: at.x, y: at.y, w: item.w, h: item.h };
+  const record = item.kind === 'stamp'
+    ? { type: 'stamp', ...box, label: String(item.label).toUpperCase(), color: item.color }
+    : { type: 'image', ...box, dataUrl: item.dataUrl };
   const a = await putOnPage(i, record);
   if (!a) return null;
   centreInView(i, a);
-  toast((spec.kind === 'stamp' ? 'Stamp' : 'Signature') + ' placed on page ' + (i + 1) + ' — drag to position');
+  toast((item.kind === 'stamp' ? 'Stamp' : 'Signature') + ' placed on page ' + (i + 1) + ' — drag to position');
   return a;
 }
 
