@@ -232,11 +232,15 @@ test('after a fling the page where it stops is drawn and the renderer keeps noth
     });
     assert.ok(flight.target >= 30, `stopped at page ${flight.target + 1}`);
     assert.ok(await t.exec((i) => state.pages[i].rendered, flight.target), 'the page where the fling stopped is drawn');
-    // The renderer keeps nothing for the pages the fling passed.
-    // (A page's drawing instructions and pictures hang off its intent states.)
-    const kept = await t.exec((upTo) => state.pages.slice(5, upTo)
+    // The renderer keeps nothing for the pages the fling passed, once the drawings that were
+    // running as they left have ended. (A page's drawing instructions and pictures hang off its
+    // intent states.)
+    const kept = () => t.exec((upTo) => state.pages.slice(5, upTo)
       .filter((r) => r.page && r.page._intentStates.size > 0).length, flight.target - 5);
-    assert.equal(kept, 0, 'pages passed keep drawing data in the renderer');
+    let left = -1;
+    await waitFor(async () => (left = await kept()) === 0, { what: 'the renderer to let go of the pages passed', timeout: 5000 })
+      .catch(() => {});
+    assert.equal(left, 0, 'pages passed keep drawing data in the renderer');
   } finally {
     await t.close();
   }
