@@ -16,6 +16,7 @@ import { createRequire } from 'node:module';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import * as esbuild from 'esbuild';
 import { buildRhwp, rhwpSources } from './build-rhwp.mjs';
+import { writeRendererWorker } from './renderer-worker.mjs';
 import { shippedComponents } from './components.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
@@ -308,6 +309,8 @@ async function main() {
   fs.writeFileSync(path.join(out, 'index.html'), page);
   copyStatic(out);
   for (const [src, dst] of VENDOR_FILES) copy(path.join(modules, src), path.join(out, 'vendor', dst));
+  // The renderer's worker is shipped with a quicker page-count confirmation (renderer-worker.mjs).
+  writeRendererWorker(path.join(out, 'vendor', 'pdf.worker.min.js'));
   for (const [src, dst] of VENDOR_DIRS) copyTree(path.join(modules, src), path.join(out, 'vendor', dst));
   for (const [src, dst] of FONT_FILES) copy(src, path.join(out, 'vendor', dst));
   await buildRhwp(out);
