@@ -6,7 +6,7 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
 import zlib from 'node:zlib';
-import { annotationCounts, documentPage, openBytes, pdfInfo, qpdfCheck, textPdf, workingBytes } from './document-context.mjs';
+import { annotationCounts, documentPage, openBytes, pageLabels, pdfInfo, pdfText, qpdfCheck, textPdf, workingBytes } from './document-context.mjs';
 
 const require = createRequire(import.meta.url);
 const { PDFDocument, PDFHexString, PDFName, PDFString, StandardFonts } = require('pdf-lib');
@@ -205,7 +205,7 @@ test('the file is read once when it opens; changes and undo read nothing again',
   await page.run('undo()');
   assert.deepEqual(counts(), { reads: 1, imports: 'true,true,true' }, 'undo reads nothing');
   await page.run('rotate(90)');
-  assert.equal(page.run('reads'), 2, 'a change after undo reads the version it starts from');
+  assert.equal(page.run('reads'), 1, 'a change after undo starts from the document rewound, not read again');
 });
 
 test('undo across changes made in place and a document replaced whole gives back each version, its comment kept', async () => {
@@ -234,4 +234,99 @@ test('undo across changes made in place and a document replaced whole gives back
   }
   const out = new Uint8Array(await page.run('exportBytes(true)'));
   assert.deepEqual(annotationCounts(out), [0, 1, 0, 0]);
+});
+
+// Changes undone before the next one: the document the next change starts from is the kept one
+// put back as it was, so that change must come out as if the undone one had never been made.
+const UNDONE_FIRST = [
+  ['a rotation', '(state.current = 1, state.selected = new Set([1]), rotate(90))'],
+  ['a delete', 'structural((doc) => deletePages(doc, [0]), "Deleted")'],
+  ['a move', 'reorderMove(0, 3)'],
+  ['a blank page inserted', '(state.current = 2, state.selected = new Set([2]), insertBlank())'],
+  ['a crop', 'structural((doc) => cropPages(doc, [0], { top: 20, right: 20, bottom: 20, left: 20 }), "Cropped", "modify")'],
+  ['a new title', 'structural((doc) => { doc.setTitle("Interim"); }, "Info updated", "modify")'],
+  ['text drawn on a page', 'structural((doc) => { doc.getPage(0).drawText("Undone stamp", { x: 20, y: 20, size: 12 }); }, "Stamped", "modify")'],
+];
+const THEN = [
+  '(state.current = 2, state.selected = new Set([2]), rotate(-90))',
+  'structural((doc) => { doc.getPage(0).drawText("Later stamp", { x: 20, y: 40, size: 12 }); doc.setTitle("Final"); }, "Stamped", "modify")',
+];
+
+/** What a reader sees of a written file: pages, their boxes and rotations, the title, the text. */
+function asRead(bytes) {
+  const info = pdfInfo(bytes);
+  return { boxes: info.boxes, title: (/^Title:\s+(.*)$/m.exec(info.text) || [])[1], text: pdfText(bytes) };
+}
+
+test('a change after an undo comes out as if the undone change had never been made', async () => {
+  const original = await textPdf(5);
+  const straight = documentPage();
+  await openBytes(straight, original, 'five.pdf');
+  for (const step of THEN) await straight.run(step);
+  const expected = asRead(new Uint8Array(await straight.run('exportBytes(true)')));
+  assert.match(expected.text, /Later stamp/);
+
+  for (const [what, first] of UNDONE_FIRST) {
+    const page = documentPage();
+    await openBytes(page, original, 'five.pdf');
+    const opened = workingBytes(page);
+    await page.run(first);
+    assert.notDeepEqual(workingBytes(page), opened, what + ' changed the document');
+    await page.run('undo()');
+    const versions = [workingBytes(page)];
+    for (const step of THEN) {
+      await page.run(step);
+      versions.push(workingBytes(page));
+      qpdfCheck(versions[versions.length - 1]);
+    }
+    const out = new Uint8Array(await page.run('exportBytes(true)'));
+    qpdfCheck(out);
+    assert.deepEqual(asRead(out), expected, 'after ' + what + ' and its undo');
+    assert.doesNotMatch(pdfText(versions[versions.length - 1]), /Undone stamp/, what);
+    for (let k = versions.length - 2; k >= 0; k--) {
+      await page.run('undo()');
+      assert.deepEqual(workingBytes(page), versions[k], what + ': undo back to version ' + k);
+    }
+    assert.deepEqual(workingBytes(page), opened, what + ': back to the file as opened');
+  }
+});
+
+test('the renderer always shows the working version: after changes, quick undos, an undo during a change', async () => {
+  const page = documentPage();
+  await openBytes(page, await textPdf(4), 'four.pdf');
+  // Each page's text and rotation, as the renderer's document has them and as the bytes read.
+  const shown = () => page.run(`(async () => {
+    const out = [];
+    for (let k = 1; k <= state.doc.numPages; k++) {
+      const p = await state.doc.getPage(k);
+      out.push((await p.getTextContent()).items.map((item) => item.str).join('') + '@' + p.rotate);
+    }
+    return out.join();
+  })()`);
+  const inBytes = () => {
+    const bytes = workingBytes(page);
+    const { boxes } = pdfInfo(bytes);
+    return pageLabels(bytes).map((n, k) => 'Page ' + n + '@' + boxes[k].rot).join();
+  };
+  const opened = inBytes();
+  const steps = [
+    ['a rotation', () => page.run('(state.current = 1, state.selected = new Set([1]), rotate(90))')],
+    ['a move', () => page.run('reorderMove(0, 2)')],
+    ['a delete', () => page.run('structural((doc) => deletePages(doc, [3]), "Deleted")')],
+    ['two undos in quick succession', () => Promise.all([page.run('undo()'), page.run('undo()')])],
+    ['an undo asked for while a change runs', () => Promise.all([page.run('(state.current = 2, state.selected = new Set([2]), rotate(-90))'), page.run('undo()')])],
+    ['a change right after an undo', () => page.run('reorderMove(3, 0)')],
+    ['an undo', () => page.run('undo()')],
+    ['the last undo', () => page.run('undo()')],
+  ];
+  const seen = [opened];
+  for (const [what, step] of steps) {
+    await step();
+    const now = inBytes();
+    assert.equal(await shown(), now, 'after ' + what);
+    assert.equal(page.run('state.numPages'), now.split(',').length, 'page count after ' + what);
+    seen.push(now);
+  }
+  assert.equal(seen[seen.length - 1], opened, 'every change undone');
+  assert.ok(new Set(seen).size >= 4, 'the steps showed different versions: ' + seen.join(' | '));
 });

@@ -122,10 +122,14 @@ export function annotationCounts(bytes) {
   });
 }
 
+/** The text of the file as pdftotext reads it, pages in order. */
+export function pdfText(bytes) {
+  return withFile(bytes, (file) => execFileSync('pdftotext', [file, '-'], { encoding: 'utf8' }));
+}
+
 /** The "Page k" labels in reading order, as pdftotext finds them. */
 export function pageLabels(bytes) {
-  const text = withFile(bytes, (file) => execFileSync('pdftotext', [file, '-'], { encoding: 'utf8' }));
-  return [...text.matchAll(/Page (\d+)/g)].map((m) => Number(m[1]));
+  return [...pdfText(bytes).matchAll(/Page (\d+)/g)].map((m) => Number(m[1]));
 }
 
 /** The working bytes of the page as a host array (the page's own realm differs). */

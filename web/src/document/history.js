@@ -7,7 +7,7 @@ import { bus } from '../events.js';
 import { logCaught } from '../log.js';
 import { $, toast } from '../ui/index.js';
 import { queueOperation } from './queue.js';
-import { loadBytes } from './reload.js';
+import { loadBytes, releaseUnneededRenderers } from './reload.js';
 import { state } from './state.js';
 
 export const HISTORY_LIMIT = 30;
@@ -81,6 +81,7 @@ export function keepHistoryInBudget() {
     state.history.shift();
     dropped = true;
   }
+  if (dropped) releaseUnneededRenderers();
   if (!dropped || state.historyTrimmed) return;
   state.historyTrimmed = true;
   toast('Older changes can no longer be undone: keeping them would take too much memory.', false, HISTORY_NOTICE_MS);

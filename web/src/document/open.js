@@ -15,7 +15,7 @@ import { updateUI } from './docstate.js';
 import { setUndoEnabled } from './history.js';
 import { selectOnly } from './pageops.js';
 import { queueOperation } from './queue.js';
-import { loadBytes, releaseDoc } from './reload.js';
+import { loadBytes, releaseDoc, releaseUnneededRenderers } from './reload.js';
 import { pdfName } from './save.js';
 import { isDirty, state } from './state.js';
 import { errText, isCancelled, structuralNow } from './structural.js';
@@ -162,6 +162,7 @@ export function resetDocumentState(info) {
   state.perms = (info && info.perms) || null;
   state.dir = '';
   state.historyTrimmed = false;
+  releaseUnneededRenderers();
   setUndoEnabled();
 }
 

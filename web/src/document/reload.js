@@ -53,16 +53,16 @@ export async function applyReload(bytes, name, how = {}) {
   // into a buffer with room for them, rather than at its first change, when the version before
   // it would keep the old copy alive for undo.
   if (!how.imported) bytes = growable(bytes);
-  const doc = await openRenderer(bytes);
-  const previous = state.doc;
-  const inPlace = !!(how.view && previous && how.view.prev.length === doc.numPages);
+  const doc = (how.imported && takeKeptRenderer(bytes)) || (await openRenderer(bytes));
+  const previous = { doc: state.doc, bytes: state.bytes };
+  const inPlace = !!(how.view && previous.doc && how.view.prev.length === doc.numPages);
   adopt(doc, bytes);
   commentsUnread = !how.imported;
   try {
     if (inPlace) await updateStage(how.view);
     else await buildStage();
   } finally {
-    releaseDoc(previous);
+    keepOrRelease(previous.doc, previous.bytes);
   }
   if (commentsUnread) await readComments(bytes);
   if (inPlace) updateThumbs(how.view);
@@ -150,6 +150,38 @@ export async function waitsForComments(page) {
     logCaught('listing the annotations of a page', err);
     return commentsUnread;
   }
+}
+
+// Renderer documents of the versions the last changes started from, newest last ({bytes, doc}):
+// the undo of such a change shows its version again without reading it anew, and without adding
+// the document's fonts to the page again (the engine restyles every page element per font
+// added). Only versions the undo history holds are kept, and a few at most: each holds what the
+// renderer read of its file.
+const KEPT_RENDERERS = 2;
+let keptRenderers = [];
+
+/** The kept renderer document of exactly these bytes (taken out of the kept ones), or null. */
+function takeKeptRenderer(bytes) {
+  const k = keptRenderers.findIndex((kept) => kept.bytes === bytes);
+  if (k < 0) return null;
+  const [kept] = keptRenderers.splice(k, 1);
+  return kept.doc;
+}
+
+/** The renderer document a reload replaced is kept while an undo step may show its bytes again;
+ *  kept ones the history no longer holds, or past the few kept, are released. */
+function keepOrRelease(doc, bytes) {
+  if (doc && doc !== state.doc) keptRenderers.push({ bytes, doc });
+  const wanted = new Set(state.history.map((entry) => entry.b));
+  const keep = keptRenderers.filter((kept) => wanted.has(kept.bytes) && kept.bytes !== state.bytes).slice(-KEPT_RENDERERS);
+  for (const kept of keptRenderers) if (!keep.includes(kept)) releaseDoc(kept.doc);
+  keptRenderers = keep;
+}
+
+/** Releases the kept renderer documents the undo history no longer needs (after the history was
+ *  cut short or started over). */
+export function releaseUnneededRenderers() {
+  keepOrRelease(null, null);
 }
 
 export function releaseDoc(doc) {

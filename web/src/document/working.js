@@ -2,13 +2,21 @@
 // bytes are the ones it was read from: a second change, or a save after a change, does not read
 // the whole file again. Changes made to it are written as incremental updates appended to the
 // bytes it was read from (see pdf/increment.js); the versions of the document that undo keeps
-// are then views of one buffer.
-import { changesSince, lastSection, noteWritten, reserveNumbers, trackChanges, updateSection } from '../pdf/increment.js';
+// are then views of one buffer. After an undo the kept parse is rewound along the updates it
+// wrote to the version undone to, instead of reading that version again.
+import { changesSince, lastSection, noteWritten, reserveNumbers, rewind, trackChanges, updateSection } from '../pdf/increment.js';
 import { parsePdf, writePdf } from '../pdf/pdf-io.js';
 import { appendBytes, liveEndOf } from '../pdf/shared-bytes.js';
+import { logCaught } from '../log.js';
 import { state } from './state.js';
 
 let kept = null;
+
+// The updates written on the kept parse, oldest first: {from, to} (the bytes before and after)
+// and `before`, the prints of the objects it altered as they were (see `rewind`). As many as
+// undo can reach, and a few more for the second update a change may write (its comments).
+let updates = [];
+const UPDATES_KEPT = 64;
 
 // Byte arrays that carry updates written here (earlier versions of changed objects included).
 const updated = new WeakSet();
@@ -21,9 +29,9 @@ export function parsedOf(bytes) {
 /** A parse of `bytes` ({bytes, doc, tracker, section}), kept for the next operation. Its streams
  *  are views of `bytes`, which must therefore never be written to. */
 export async function readParsed(bytes) {
-  const known = parsedOf(bytes);
+  const known = parsedOf(bytes) || rewoundTo(bytes);
   if (known) return known;
-  kept = null;
+  forgetParsed();
   const doc = await parsePdf(bytes, { updateMetadata: false, shareStreams: true });
   return keepParsed(bytes, doc);
 }
@@ -32,12 +40,38 @@ export function keepParsed(bytes, doc) {
   const section = lastSection(bytes);
   if (section) reserveNumbers(doc, section);
   kept = { bytes, doc, tracker: trackChanges(doc), section };
+  updates = [];
   return kept;
 }
 
 /** The kept parse is let go: a change failed halfway, or the bytes were replaced. */
 export function forgetParsed() {
   kept = null;
+  updates = [];
+}
+
+/** The kept parse rewound to `bytes`, when they are a version it wrote updates on top of (an
+ *  undo went back to them); null otherwise. */
+function rewoundTo(bytes) {
+  if (!kept) return null;
+  let at = kept.bytes;
+  let k = updates.length;
+  while (at !== bytes && k > 0 && updates[k - 1].to === at) at = updates[--k].from;
+  if (at !== bytes) return null;
+  try {
+    for (let j = updates.length - 1; j >= k; j--) rewind(kept.doc, kept.tracker, updates[j].before);
+  } catch (err) {
+    logCaught('rewinding the kept document', err);
+    forgetParsed(); // halfway rewound: the version is read again
+    return null;
+  }
+  updates = updates.slice(0, k);
+  kept.bytes = bytes;
+  kept.section = lastSection(bytes);
+  startNewContentStreams(kept.doc);
+  // A font pdf-lib set on a page was added to the page's resources by the change undone.
+  for (const page of kept.doc.getPages()) page.resetFont();
+  return kept;
 }
 
 /** Views of the working buffer that undo still needs. */
@@ -60,8 +94,9 @@ export async function writeParsed(parsed) {
     const tail = updateSection(parsed.bytes, parsed.section, parsed.doc.context, changed);
     const bytes = appendBytes(parsed.bytes, tail, liveEndOf(parsed.bytes, liveViews()));
     updated.add(bytes);
-    noteWritten(parsed.tracker, changed);
+    const before = noteWritten(parsed.tracker, changed);
     startNewContentStreams(parsed.doc);
+    updates = updates.concat([{ from: parsed.bytes, to: bytes, before }]).slice(-UPDATES_KEPT);
     parsed.bytes = bytes;
     parsed.section = lastSection(bytes);
     kept = parsed;
@@ -69,7 +104,7 @@ export async function writeParsed(parsed) {
   }
   const bytes = await writePdf(parsed.doc);
   // Its streams are views of the old bytes: a new read starts from the new ones.
-  if (kept === parsed) kept = null;
+  if (kept === parsed) forgetParsed();
   return { bytes, changed: null, added };
 }
 

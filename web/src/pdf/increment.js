@@ -9,7 +9,7 @@
 // document was read (or last written): its serialised form, and for a stream read from the file
 // its dictionary and the identity of its contents (never copied). Objects the change removed
 // cannot be taken out by an update; such a change is written whole instead.
-import { PDFRawStream } from 'pdf-lib';
+import { PDFDict, PDFObjectParser, PDFPageLeaf, PDFRawStream } from 'pdf-lib';
 import { latin1Text } from './sign/bytes.js';
 import { lastStartxref, trailerAt } from './sign/incremental.js';
 
@@ -61,9 +61,57 @@ export function changesSince(doc, tracker) {
   return { changed, added, removed };
 }
 
-/** Takes new prints of the objects just written. */
+/** Takes new prints of the objects just written; answers the prints they replace ([ref, print],
+ *  no print for an object that is new), from which `rewind` puts them back. */
 export function noteWritten(tracker, changed) {
+  const before = changed.map(([ref]) => [ref, tracker.prints.get(ref.tag)]);
   for (const [ref, object] of changed) tracker.prints.set(ref.tag, printOf(object));
+  return before;
+}
+
+/**
+ * Puts the objects an update altered back as they were before it (`before`, as `noteWritten`
+ * answered it), so that the document reads as the version the update was appended to. A
+ * dictionary is restored in place: pdf-lib holds the catalog and the page nodes by identity.
+ * An object the update added stays in the context, unprinted: nothing of the earlier version
+ * refers to it, and should pdf-lib still hand it out (a shared stream it made once), the next
+ * update writes it again.
+ */
+export function rewind(doc, tracker, before) {
+  const { context } = doc;
+  for (const [ref, print] of before) {
+    if (!print) {
+      tracker.prints.delete(ref.tag);
+      continue;
+    }
+    const restored = restoreObject(context, context.lookup(ref), print);
+    if (restored !== context.lookup(ref)) context.assign(ref, restored);
+    tracker.prints.set(ref.tag, { ...print, object: restored });
+  }
+  // pdf-lib's own records of the pages and the form are read again from the objects.
+  doc.pageCache.invalidate();
+  doc.formCache.invalidate();
+  doc.pageCount = undefined;
+}
+
+function restoreObject(context, current, print) {
+  const parsed = PDFObjectParser.forBytes(ascii(print.text), context).parseObject();
+  const old = print.contents ? PDFRawStream.of(parsed, print.contents) : parsed;
+  if (old instanceof PDFRawStream && current instanceof PDFRawStream && current === print.object) {
+    refill(current.dict, old.dict);
+    current.contents = old.contents;
+    return current;
+  }
+  if (!(old instanceof PDFDict) || !current || current.constructor !== old.constructor) return old;
+  refill(current, old);
+  // A page read again is not yet set up for drawing (pdf-lib notes that on the page node).
+  if (current instanceof PDFPageLeaf) current.normalized = false;
+  return current;
+}
+
+function refill(dict, from) {
+  for (const key of dict.keys()) dict.delete(key);
+  for (const [key, value] of from.entries()) dict.set(key, value);
 }
 
 // ---- the previous cross-reference section ------------------------------------------------
