@@ -198,7 +198,7 @@ export function placeChildren(parent, nodes, from = 0) {
 /** Draws page i's ink layer from its records, rebuilding only the comments that changed. */
 export function renderInk(i) {
   const rec = state.pages[i];
-  if (!rec || !rec.ink) return;
+  if (!rec || rec.bare || !rec.ink) return;
   const { marks } = inkGroups(rec);
   const drawn = new Map();
   const groups = [];
@@ -218,7 +218,7 @@ export function renderInk(i) {
 /** Draws one comment of page i's ink layer again (a selection, a drag). */
 export function redrawInk(i, a) {
   const rec = state.pages[i];
-  if (!rec || !rec.ink || isBoxAnno(a)) return;
+  if (!rec || rec.bare || !rec.ink || isBoxAnno(a)) return;
   inkGroups(rec);
   const old = rec.inkDrawn.get(a.id);
   const selected = a.id === state.selAnno;
@@ -288,7 +288,7 @@ export function onHitPress(e, rec, id) {
  *  a box being typed in is kept as it is. */
 export function renderBoxes(i) {
   const rec = state.pages[i];
-  if (!rec || !rec.overlay) return;
+  if (!rec || rec.bare || !rec.overlay) return;
   const before = rec.boxDrawn || new Map();
   const drawn = new Map();
   const els = [];

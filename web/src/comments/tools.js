@@ -40,7 +40,7 @@ export function setTool(t) {
 /** Every overlay takes the pointer while a drawing tool is on (its surface covers the drawn
  *  comments, under the comment boxes), with a text cursor for the tools that work on text. */
 export function setOverlayClasses() {
-  for (const rec of state.pages) if (rec.overlay) setSurfaceClasses(rec);
+  for (const rec of state.pages) if (!rec.bare && rec.overlay) setSurfaceClasses(rec);
 }
 
 export function setSurfaceClasses(rec) {

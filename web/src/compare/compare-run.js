@@ -68,7 +68,7 @@ export function diffMarksFor(i) {
  *  marks; marks with a title (the insertions) take the pointer for their tooltip. */
 export function renderDiff(i) {
   const rec = state.pages[i];
-  if (!rec || !rec.findLayer) return;
+  if (!rec || rec.bare || !rec.findLayer) return;
   rec.findLayer.querySelectorAll('.diffmark').forEach((el) => el.remove());
   const k = state.scale;
   const marks = diffMarksFor(i).map(({ r, cls, title }) => {

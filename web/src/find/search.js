@@ -100,7 +100,7 @@ export function stepFind(direction) {
 /** Draws page i's find marks at the current zoom; the shown hit's marks are set apart. */
 export function renderFind(i) {
   const rec = state.pages[i];
-  if (!rec || !rec.findLayer) return;
+  if (!rec || rec.bare || !rec.findLayer) return;
   rec.findLayer.querySelectorAll('.fmark').forEach((el) => el.remove());
   const k = state.scale;
   for (const at of findState.byPage.get(i) || []) {

@@ -83,7 +83,7 @@ function controlFor(w) {
 /** Draws page i's controls (nothing while its widgets are not read yet). */
 export function renderForm(i) {
   const rec = state.pages[i];
-  if (!rec || !rec.formLayer || !rec.fields) return;
+  if (!rec || rec.bare || !rec.formLayer || !rec.fields) return;
   rec.formLayer.replaceChildren();
   rec.formLayer.classList.toggle('hi', !!state.formHi);
   for (const w of rec.fields) rec.formLayer.appendChild(controlFor(w));
@@ -112,7 +112,7 @@ export function showFormWidgets(i, widgets) {
 /** Shows a value in every control of the field but `except`, without rebuilding the layers. */
 function showValueEverywhere(name, value, except) {
   for (const rec of state.pages) {
-    if (!rec || !rec.formLayer) continue;
+    if (!rec || rec.bare || !rec.formLayer) continue;
     for (const el of rec.formLayer.querySelectorAll('.fctl')) {
       if (el === except || el.dataset.field !== name) continue;
       if (el.type === 'checkbox' || el.type === 'radio') el.checked = value !== 'Off' && value === el.value;

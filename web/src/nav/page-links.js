@@ -71,6 +71,6 @@ function linkBox(link) {
 /** Draws page i's links at the current zoom (nothing while they are not read yet). */
 export function renderLinks(i) {
   const rec = state.pages[i];
-  if (!rec || !rec.linkLayer || !rec.links) return;
+  if (!rec || rec.bare || !rec.linkLayer || !rec.links) return;
   rec.linkLayer.replaceChildren(...rec.links.map(linkBox));
 }

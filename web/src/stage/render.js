@@ -5,7 +5,7 @@ import { logCaught } from '../log.js';
 import { endTurn, leaveLine, pageLeftView, takeTurn } from './draw-turns.js';
 import { renderRatio } from './renderer.js';
 import { pageUnderPoint } from './stage-rules.js';
-import { isPlaced, layoutFrame, pageOf, shownFrameRects, sizePage, stageEl } from './stage.js';
+import { fillPage, isPlaced, layoutFrame, pageOf, shownFrameRects, sizePage, stageEl } from './stage.js';
 import { fitRowsWidth } from './views.js';
 
 export const REDRAW_BAND_PX = 600;
@@ -26,7 +26,7 @@ export function releaseBitmap(rec) {
   cancelRender(rec);
   leaveLine(rec);
   rec.rendered = false;
-  if (rec.canvas.width || rec.canvas.height) {
+  if (!rec.bare && (rec.canvas.width || rec.canvas.height)) {
     rec.canvas.width = 0;
     rec.canvas.height = 0;
   }
@@ -59,6 +59,7 @@ export async function renderPage(i) {
   // stage scrolls there, ahead of everything else.
   const wanted = () => state.pages[i] === rec && (i === state.current || nearView(rec));
   if (!rec || !wanted()) return;
+  fillPage(rec);
   const distance = () => (i === state.current ? 0 : distanceFromMiddle(rec));
   if (!(await takeTurn(rec, { wanted, distance }))) return;
   let drawn = false;

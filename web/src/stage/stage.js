@@ -16,29 +16,67 @@ export function stageEl() {
   return $('stage');
 }
 
-/** Creates the element set of page i: wrapper > frame (canvas and layers) + label. */
+// A page's canvas and layers are made when the page first comes near the view, or when code asks
+// for one of them: a long document's far pages are only sized placeholders (a wrapper, a frame
+// and a label), so opening it does not make and style thousands of elements first.
+export const PAGE_LAYERS = ['canvas', 'findLayer', 'linkLayer', 'formLayer', 'overlay', 'ink'];
+
+function makeEl(tag, cls) {
+  const el = document.createElement(tag);
+  el.className = cls;
+  return el;
+}
+
+/** Creates the element set of page i: wrapper > frame + label; the frame's canvas and layers
+ *  follow on first use (`fillPage`). `bare` tells that they are not made yet. */
 export function createPageElements(i) {
-  const make = (tag, cls) => {
-    const el = document.createElement(tag);
-    el.className = cls;
-    return el;
-  };
-  const wrap = make('div', 'pagewrap');
+  const wrap = makeEl('div', 'pagewrap');
   wrap.dataset.i = String(i);
-  const frame = make('div', 'pageframe');
-  const canvas = make('canvas', 'pagecanvas');
-  const findLayer = make('div', 'findlayer');
-  const linkLayer = make('div', 'linklayer');
-  const formLayer = make('div', 'formlayer');
-  const overlay = make('div', 'overlay');
-  const ink = document.createElementNS(SVG_NS, 'svg');
-  ink.setAttribute('class', 'ink');
-  overlay.appendChild(ink);
-  frame.append(canvas, findLayer, linkLayer, formLayer, overlay);
-  const label = make('div', 'pagelabel');
+  const frame = makeEl('div', 'pageframe');
+  const label = makeEl('div', 'pagelabel');
   label.textContent = 'Page ' + (i + 1);
   wrap.append(frame, label);
-  return pageRecord({ wrap, frame, canvas, overlay, ink, label, findLayer, linkLayer, formLayer });
+  const rec = pageRecord({ wrap, frame, label, bare: true });
+  for (const key of PAGE_LAYERS) {
+    Object.defineProperty(rec, key, {
+      configurable: true,
+      enumerable: true,
+      get() {
+        fillPage(rec);
+        return rec[key];
+      },
+      set(value) {
+        fillPage(rec);
+        rec[key] = value;
+      },
+    });
+  }
+  return rec;
+}
+
+/** Makes a page's canvas and layers (bottom to top: canvas, find, link and form layers, the
+ *  comment overlay with its drawing layer), wires the overlay ("pagecreated") and draws what
+ *  lies on the page ("pagelayout"). Nothing when they exist. */
+export function fillPage(rec) {
+  if (!rec.bare) return;
+  const layers = {
+    canvas: makeEl('canvas', 'pagecanvas'),
+    findLayer: makeEl('div', 'findlayer'),
+    linkLayer: makeEl('div', 'linklayer'),
+    formLayer: makeEl('div', 'formlayer'),
+    overlay: makeEl('div', 'overlay'),
+    ink: document.createElementNS(SVG_NS, 'svg'),
+  };
+  layers.ink.setAttribute('class', 'ink');
+  layers.overlay.appendChild(layers.ink);
+  for (const key of PAGE_LAYERS) {
+    Object.defineProperty(rec, key, { value: layers[key], writable: true, configurable: true, enumerable: true });
+  }
+  rec.bare = false;
+  rec.frame.append(layers.canvas, layers.findLayer, layers.linkLayer, layers.formLayer, layers.overlay);
+  const i = pageIndexOf(rec);
+  bus.emit('pagecreated', rec, i);
+  if (state.pages[i] === rec) bus.emit('pagelayout', i);
 }
 
 /** The lazy renderer: a page coming within LAZY_MARGIN_PX of the view is sized and drawn; a
@@ -56,6 +94,7 @@ export function onPagesNear(entries) {
     const rec = state.pages[i];
     if (!rec || rec.wrap !== entry.target) continue;
     if (entry.isIntersecting) {
+      fillPage(rec);
       sizePage(i).then(() => {
         if (!rec.rendered && state.pages[i] === rec) return renderPage(i);
       });
@@ -76,12 +115,10 @@ export async function buildStage() {
   const i = state.current;
   // The renderer reads the page meanwhile.
   const first = state.numPages ? state.doc.getPage(i + 1) : null;
-  const observer = ensurePageObserver();
   for (let k = 0; k < state.numPages; k++) {
     const rec = createPageElements(k);
     state.pages.push(rec);
     layoutFrameBox(rec);
-    bus.emit('pagecreated', rec, k);
   }
   if (first) state.pages[i]._pageP = first.then((page) => (state.pages[i].page = page));
   // Laying out a thousand pages costs the engine a long frame: the pages around the current one
@@ -91,7 +128,7 @@ export async function buildStage() {
   host.append(...state.pages.slice(lo, hi + 1).map((rec) => rec.wrap));
   applyViewMode();
   await showCurrentPage();
-  if (observer) for (const rec of state.pages) observer.observe(rec.wrap);
+  observePages(state.pages.slice(lo, hi + 1));
   addOtherPages(build, lo, hi);
 }
 
@@ -111,18 +148,33 @@ async function addOtherPages(build, lo, hi) {
     if (build !== stageBuilds) return;
     if (hi < state.pages.length - 1) {
       const to = Math.min(state.pages.length - 1, hi + PAGES_PER_FRAME);
-      host.append(...state.pages.slice(hi + 1, to + 1).map((rec) => rec.wrap));
+      const batch = state.pages.slice(hi + 1, to + 1);
+      host.append(...batch.map((rec) => rec.wrap));
+      observePages(batch);
       hi = to;
     } else {
       const from = Math.max(0, lo - PAGES_PER_FRAME);
       const anchor = state.pages[lo].wrap;
       const before = anchor.getBoundingClientRect().top;
-      host.prepend(...state.pages.slice(from, lo).map((rec) => rec.wrap));
+      const batch = state.pages.slice(from, lo);
+      host.prepend(...batch.map((rec) => rec.wrap));
       stageEl().scrollTop += anchor.getBoundingClientRect().top - before;
+      observePages(batch);
       lo = from;
     }
   }
   applyViewMode();
+}
+
+/** The lazy renderer watches these pages (once each). */
+function observePages(recs) {
+  const observer = ensurePageObserver();
+  if (!observer) return;
+  for (const rec of recs) {
+    if (rec.observed) continue;
+    rec.observed = true;
+    observer.observe(rec.wrap);
+  }
 }
 
 /** Resolves once the engine has painted a frame: a second frame's callback runs after the first
@@ -155,6 +207,8 @@ async function showCurrentPage() {
  */
 export async function updateStage(view) {
   state.region = null;
+  // Pages still being placed after an open are all placed here, in their new order.
+  stageBuilds += 1;
   const host = $('pages');
   const old = state.pages;
   const kept = new Set();
@@ -186,9 +240,6 @@ export async function updateStage(view) {
     return made;
   });
   placeInOrder(host, state.pages.map((rec) => rec.wrap));
-  state.pages.forEach((rec, i) => {
-    if (!kept.has(rec)) bus.emit('pagecreated', rec, i);
-  });
   // Comments were read back and pages renumbered: the overlays that show or showed comments
   // are drawn again (a page without any has nothing to redraw).
   state.pages.forEach((rec, i) => {
@@ -196,7 +247,7 @@ export async function updateStage(view) {
   });
   applyViewMode();
   await showCurrentPage();
-  if (observer) for (const rec of state.pages) if (!kept.has(rec)) observer.observe(rec.wrap);
+  observePages(state.pages);
   drawMissingNearView();
 }
 
@@ -242,7 +293,7 @@ function hasComments(i) {
 }
 
 function showsComments(rec) {
-  return !!rec.overlay.querySelector('.anno') || !!rec.ink.querySelector('g > *');
+  return !rec.bare && (!!rec.overlay.querySelector('.anno') || !!rec.ink.querySelector('g > *'));
 }
 
 /** The index of a page's record in the shown document (it changes when pages move). */
@@ -295,7 +346,8 @@ export function layoutFrame(i) {
   const rec = state.pages[i];
   if (!rec) return;
   layoutFrameBox(rec);
-  bus.emit('pagelayout', i);
+  // A page without its layers has nothing on it to lay out: that is drawn when they are made.
+  if (!rec.bare) bus.emit('pagelayout', i);
 }
 
 /** Frame rectangles of the shown pages, in window coordinates. */
