@@ -30,25 +30,37 @@ function openLong(t) {
   }, PAGES, COMMENTED, FOUND);
 }
 
-/** Waits until page i is drawn; answers what it shows. */
-async function shownPage(t, i) {
-  await waitFor(() => t.exec((k) => {
-    const rec = state.pages[k];
-    return !!rec && rec.rendered && !rec._task;
-  }, i), { what: `page ${i + 1} drawn`, timeout: 30000 });
+/** What page i shows: its label, whether it has a picture and lies in the view, its comments
+ *  and find marks. */
+function pageShows(t, i) {
   return t.exec((k) => {
-    const wrap = state.pages[k].wrap;
+    const rec = state.pages[k];
+    const wrap = rec.wrap;
     const canvas = wrap.querySelector('canvas.pagecanvas');
     const stage = document.getElementById('stage').getBoundingClientRect();
     const r = wrap.getBoundingClientRect();
     return {
       label: wrap.querySelector('.pagelabel').textContent,
-      drawn: !!canvas && canvas.width > 0,
+      drawn: rec.rendered && !rec._task && !!canvas && canvas.width > 0,
       inView: r.bottom > stage.top && r.top < stage.bottom,
       comments: wrap.querySelectorAll('.overlay .anno, .overlay svg.ink g > *').length,
       findMarks: wrap.querySelectorAll('.findlayer .fmark').length,
     };
   }, i);
+}
+
+/** Waits until page i is in the view and drawn; answers what it shows then. */
+async function shownPage(t, i) {
+  let last = null;
+  try {
+    await waitFor(async () => {
+      last = await pageShows(t, i);
+      return last.drawn && last.inView;
+    }, { what: `page ${i + 1} in the view and drawn`, timeout: 30000 });
+  } catch {
+    return last; // the assertions say what was missing
+  }
+  return last;
 }
 
 test('far pages of a long document are placeholders until reached, then shown with their comment and find marks', async () => {

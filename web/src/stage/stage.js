@@ -316,10 +316,12 @@ export function pageOf(rec, i) {
 export async function sizePage(i) {
   const rec = state.pages[i];
   if (!rec) return;
+  let measured = false;
   if (!rec.sized) {
     try {
       const page = await pageOf(rec, i);
       const vp = page.getViewport({ scale: 1 });
+      measured = rec.w1 !== vp.width || rec.h1 !== vp.height;
       rec.w1 = vp.width;
       rec.h1 = vp.height;
       rec.sized = true;
@@ -329,8 +331,30 @@ export async function sizePage(i) {
     }
   }
   if (state.pages[i] !== rec) return;
-  layoutFrame(i);
+  if (measured) keepingView(i, () => layoutFrame(i));
+  else layoutFrame(i);
   fitRowsWidth();
+}
+
+/** Runs `change`, which resizes page i, keeping the pages in view where they are on the screen
+ *  when page i comes before them: a page measured above the page just gone to, or while the
+ *  view moves up over it, must not push them away. They follow the current page when page i
+ *  comes before it, else (page i above the view) the next page. */
+function keepingView(i, change) {
+  const stage = stageEl();
+  const rec = state.pages[i];
+  if (!stage || state.view === 'single' || !isPlaced(rec) || rec.wrap.hidden) return change();
+  let k = state.current;
+  if (k <= i) {
+    if (rec.wrap.getBoundingClientRect().bottom > stage.getBoundingClientRect().top) return change();
+    k = i + 1;
+  }
+  const after = state.pages[k];
+  if (!after || !isPlaced(after) || after.wrap.hidden) return change();
+  const before = after.wrap.getBoundingClientRect().top;
+  change();
+  const shift = after.wrap.getBoundingClientRect().top - before;
+  if (shift) stage.scrollTop += shift;
 }
 
 export function layoutFrameBox(rec) {
@@ -368,9 +392,16 @@ export function wrapTop(i) {
   return state.pages[i].wrap.getBoundingClientRect().top - stage.getBoundingClientRect().top + stage.scrollTop;
 }
 
+// A smooth scroll goes no farther than this many heights of the stage; a longer one jumps.
+export const SMOOTH_SCROLL_SCREENS = 3;
+
+/** Scrolls the stage to `top` (and `left`). Smoothly when asked and near: across a long document
+ *  an animation shows nothing but makes the engine measure and draw every page it passes, whose
+ *  new sizes then move its target, so a far scroll jumps there. */
 export function stageScrollTo(top, left, smooth) {
   const stage = stageEl();
-  if (smooth && typeof stage.scrollTo === 'function') {
+  const near = Math.abs(top - stage.scrollTop) <= SMOOTH_SCROLL_SCREENS * stage.clientHeight;
+  if (smooth && near && typeof stage.scrollTo === 'function') {
     stage.scrollTo({ top, left, behavior: 'smooth' });
     return;
   }
