@@ -184,7 +184,9 @@ test('the file written out holds the document as it is, not the earlier versions
   assert.equal(Buffer.from(out).toString('latin1').match(/%%EOF/g).length, 1, 'one version');
 });
 
-test('the file is read once when it opens; changes and undo read nothing again', async () => {
+/** A page of the document test context whose pdf-lib parses are counted (`reads`), as are the
+ *  comment imports (`imports`, whether each was handed the file's reader). */
+function countingPage() {
   // The engine's stream decompression, which the page finds in the web view.
   const page = documentPage({ globals: { Response, DecompressionStream } });
   page.run(`reads = 0;
@@ -195,12 +197,23 @@ test('the file is read once when it opens; changes and undo read nothing again',
       const read = services.importAnnots;
       services.importAnnots = (bytes, parsed) => { imports.push(!!parsed); return read(bytes, parsed); };
     })();`);
+  return page;
+}
+
+test('a file is read when it opens only if it may hold comments; a change reads it once, undo not at all', async () => {
+  const commented = countingPage();
+  await openBytes(commented, await commentedPdf(4, [1]), 'commented.pdf');
+  assert.equal(commented.run('reads'), 1, 'a file with a comment is read to take its comment');
+  assert.equal(commented.run('JSON.stringify(Object.keys(state.annos).filter((i) => state.annos[i].length))'), '["1"]');
+
+  // A book read without a change never pays for a parse of the whole file.
+  const page = countingPage();
   await openBytes(page, await textPdf(4), 'once.pdf');
   const counts = () => ({ reads: page.run('reads'), imports: page.run('imports.join()') });
-  assert.deepEqual(counts(), { reads: 1, imports: 'true' });
+  assert.deepEqual(counts(), { reads: 0, imports: 'true' }, 'a file without comments is not read');
   await page.run('rotate(90)');
   await page.run('reorderMove(0, 2)');
-  assert.deepEqual(counts(), { reads: 1, imports: 'true,true,true' }, 'changes use the document as it was read');
+  assert.deepEqual(counts(), { reads: 1, imports: 'true,true,true' }, 'the first change reads it, the next one uses that');
   await page.run('undo()');
   await page.run('undo()');
   assert.deepEqual(counts(), { reads: 1, imports: 'true,true,true' }, 'undo reads nothing');

@@ -8,6 +8,7 @@ import { PDFArray, PDFDict, PDFHexString, PDFName, PDFNumber, PDFRef, PDFString,
 import { nextUid, state } from '../document/index.js';
 import { logCaught } from '../log.js';
 import { pageMap, unmapperOf } from '../pdf/geometry.js';
+import { valuesOfKeys } from '../pdf/object-scan.js';
 import { parsePdf, writePdf } from '../pdf/pdf-io.js';
 import { reachableRefs } from '../pdf/reachable.js';
 import { canWriteText, isWinAnsi } from '../ui/index.js';
@@ -520,16 +521,26 @@ export function mayHoldComments(annotations) {
   return (annotations || []).some((a) => a && IMPORT_TYPES.includes(a.subtype));
 }
 
+/** Whether the file's objects may hold comments the overlay takes over: false only when no
+ *  object of it is an annotation of those types, which a look through its objects shows without
+ *  parsing it. */
+export async function fileMayHoldComments(bytes) {
+  const values = await valuesOfKeys(bytes, ['Subtype']);
+  return !values || [...values.get('Subtype')].some((v) => v === null || IMPORT_TYPES.includes(v));
+}
+
 /** Moves the file's comment annotations into `state.annos`; answers the bytes without them
  *  (the same bytes when nothing was taken or the file cannot be parsed). `parsed`, when given,
- *  is {doc, write}: the file already read (the comments are taken out of it in place) and how
- *  to write it afterwards; otherwise the bytes are read and written here. */
+ *  is {doc, write} or {read, write}: the file already read (the comments are taken out of it in
+ *  place), or how to read it, and how to write it afterwards; otherwise the bytes are read and
+ *  written here. A file without comments is not read at all. */
 export async function importAnnots(bytes, parsed) {
   lastImportCount = 0;
   let doc = parsed && parsed.doc;
   let found;
   try {
-    if (!doc) doc = await parsePdf(bytes, { updateMetadata: false });
+    if (!doc && !(await fileMayHoldComments(bytes))) return bytes;
+    if (!doc) doc = parsed && parsed.read ? await parsed.read() : await parsePdf(bytes, { updateMetadata: false });
     found = collectComments(doc);
   } catch (err) {
     logCaught('reading comments from the file', err); // the renderer reports the damage

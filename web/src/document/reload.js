@@ -104,14 +104,13 @@ function showSameDocument() {
 async function readComments(bytes) {
   try {
     await afterNextPaint();
+    // The file is read (and the parse kept for the first change) only when it may hold comments:
+    // a long book read without changes never pays for the parse.
     let parsed = null;
-    try {
-      parsed = await readParsed(bytes);
-    } catch (err) {
-      logCaught('reading comments from the file', err); // the renderer reports the damage
-    }
-    const write = parsed && (async () => (await writeParsed(parsed)).bytes);
-    const out = await services.importAnnots(bytes, parsed && { doc: parsed.doc, write });
+    const out = await services.importAnnots(bytes, {
+      read: async () => (parsed = await readParsed(bytes)).doc,
+      write: async () => (await writeParsed(parsed)).bytes,
+    });
     if (out !== bytes && state.bytes === bytes) await showWithoutComments(out);
   } catch (err) {
     forgetParsed(); // the comments may have been taken out of it halfway

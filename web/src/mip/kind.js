@@ -1,14 +1,13 @@
 // Recognising a PDF that Microsoft Purview protects: the protected document travels inside a
 // wrapper PDF whose dictionaries name the payload. Pure: bytes in, a verdict out.
 import { PDFDict, PDFName, PDFStream } from 'pdf-lib';
+import { inflate, objectStreams } from '../pdf/object-scan.js';
 import { parsePdf } from '../pdf/pdf-io.js';
-import { findAscii, latin1Text } from '../pdf/sign/bytes.js';
+import { findAscii } from '../pdf/sign/bytes.js';
 
 // Only this much of each end is searched; a wrapper names its payload near one end.
 const STRETCH = 4 * 1024 * 1024;
 const MARKERS = ['MicrosoftIRMServices', '/EncryptedPayload'];
-
-const latin1 = (bytes) => latin1Text(bytes);
 
 /** The head and, for files longer than one stretch, the tail: [from, to) ranges of the bytes. */
 function ends(bytes) {
@@ -51,31 +50,6 @@ async function hasWrapperObject(bytes) {
 
 // Names that only the wrapper's dictionaries use, as they read inside an object stream.
 const WRAPPER_NAMES = ['/EP', '/EncryptedPayload', '/MicrosoftIRMServices'];
-
-/** The raw contents of every object stream, found by their dictionaries: [{contents, flate}],
- *  or null when one can't be delimited (its length is not written in its dictionary). */
-function objectStreams(bytes) {
-  const found = [];
-  for (let at = findAscii(bytes, '/ObjStm'); at >= 0; at = findAscii(bytes, '/ObjStm', at + 1)) {
-    const keyword = findAscii(bytes, 'stream', at);
-    if (keyword < 0) return null;
-    const head = latin1(bytes.subarray(Math.max(0, at - 512), keyword));
-    const dict = head.slice(head.lastIndexOf(' obj') + 1);
-    const length = /\/Length\s+(\d+)\b(?!\s+\d+\s+R)/.exec(dict);
-    if (!length) return null;
-    let start = keyword + 'stream'.length;
-    if (bytes[start] === 0x0d) start += 1;
-    if (bytes[start] === 0x0a) start += 1;
-    found.push({ contents: bytes.subarray(start, start + Number(length[1])), flate: /\/FlateDecode\b/.test(dict) });
-  }
-  return found;
-}
-
-/** Flate-compressed bytes inflated by the engine. */
-async function inflate(bytes) {
-  const stream = new Response(bytes).body.pipeThrough(new DecompressionStream('deflate'));
-  return new Uint8Array(await new Response(stream).arrayBuffer());
-}
 
 /** Whether an object stream holds the wrapper's dictionaries: each one inflated and read as text
  *  (a parse of the whole file would cost more than a page of it takes to show). */

@@ -1,6 +1,7 @@
 // The form fields of a document as the signature code sees them: the signature fields with their
 // values, and the full names already in use.
 import { PDFArray, PDFDict, PDFName, PDFString, PDFHexString } from 'pdf-lib';
+import { valuesOfKeys } from '../object-scan.js';
 
 /** Every field node of the AcroForm tree, depth first, each once, with its full name (the T
  *  values from the root field down joined with "."; "" when none carries a T). */
@@ -35,6 +36,13 @@ export function findSigDicts(doc) {
     if (ft === PDFName.of('Sig') && v instanceof PDFDict) found.push({ name: name || 'Signature', dict: v });
   });
   return found;
+}
+
+/** Whether some object of the file may be a signature field: false only when a look through its
+ *  objects finds none whose field type is Sig (a file without one needs no parse to say so). */
+export async function fileMayHoldSignatures(bytes) {
+  const values = await valuesOfKeys(bytes, ['FT']);
+  return !values || [...values.get('FT')].some((v) => v === null || v === 'Sig');
 }
 
 /** The full names of the document's fields. */

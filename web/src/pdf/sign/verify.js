@@ -6,7 +6,7 @@ import { PDFArray, PDFHexString, PDFName, PDFNumber, PDFString } from 'pdf-lib';
 import { parsePdf } from '../pdf-io.js';
 import { binToBytes, latin1Text, signedRangeBytes } from './bytes.js';
 import { checkSigner, parseDerLenient, readSignedData } from './cms.js';
-import { findSigDicts } from './fields.js';
+import { fileMayHoldSignatures, findSigDicts } from './fields.js';
 import { readTimestampToken, timestampTokenOf } from './timestamp.js';
 
 
@@ -114,6 +114,7 @@ export async function verifySignatures(bytes, read = null) {
   try {
     // The file's streams are read where they lie, not copied: a large file is checked in the
     // background of its opening.
+    if (!read && !(await fileMayHoldSignatures(bytes))) return [];
     const doc = read || await parsePdf(bytes, { updateMetadata: false, shareStreams: true });
     fields = findSigDicts(doc);
   } catch {
