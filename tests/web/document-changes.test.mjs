@@ -149,6 +149,26 @@ test('a change redraws only its pages: the others keep their elements and pictur
   assert.equal(pdfInfo(workingBytes(page)).pages, 6);
 });
 
+test('a change draws again only the pages it touched, the current page too', async () => {
+  const page = recordingPage();
+  await openBytes(page, await textPdf(5), 'five.pdf');
+  await eventually(() => page.run('state.pages.every((rec) => rec.rendered)'), 'every page drawn');
+  const drawnBy = async (step) => {
+    page.run('drawn = []');
+    await page.run(step);
+    await new Promise((r) => setTimeout(r, 50)); // pages near the view are drawn after the change
+    return page.run('drawn.map((d) => d.i).sort().join()');
+  };
+  // The page moved is drawn again (it gets its inherited attributes as its own), the current page,
+  // which only moved up, is not.
+  assert.equal(await drawnBy('(state.current = 1, state.selected = new Set([1]), reorderMove(0, 3))'), '3', 'a move draws the page moved');
+  assert.equal(await drawnBy('undo()'), '0', 'its undo the same page where it is back');
+  assert.equal(await drawnBy('(state.current = 2, state.selected = new Set([2]), rotate(90))'), '2', 'a rotation draws its page');
+  assert.equal(await drawnBy('undo()'), '2', 'and its undo the same page');
+  assert.equal(await drawnBy('(state.current = 0, state.selected = new Set([0]), structural((doc) => deletePages(doc, [0]), "Deleted"))'), '', 'a delete draws nothing');
+  assert.equal(await drawnBy('undo()'), '0', 'its undo draws the page it brings back');
+});
+
 /** The text of a PDF's bytes with every stream that inflates inflated: what anyone reading the
  *  file could find in it, object streams included. */
 function readableText(bytes) {
@@ -342,4 +362,31 @@ test('the renderer always shows the working version: after changes, quick undos,
   }
   assert.equal(seen[seen.length - 1], opened, 'every change undone');
   assert.ok(new Set(seen).size >= 4, 'the steps showed different versions: ' + seen.join(' | '));
+});
+
+test('renderer documents of earlier versions are let go once undo can no longer show them', async () => {
+  const page = documentPage();
+  page.run(`opened = [];
+    (() => {
+      const open = services.pdfjsOpen;
+      services.pdfjsOpen = async (...args) => { const doc = await open(...args); opened.push(doc); return doc; };
+    })();`);
+  // Documents no longer needed are released once the page has been quiet for a moment.
+  const live = async () => {
+    await new Promise((r) => setTimeout(r, 1200));
+    assert.equal(page.run('state.doc.loadingTask.destroyed'), false, 'the shown document is never released');
+    return page.run('opened.filter((doc) => !doc.loadingTask.destroyed).length');
+  };
+  await openBytes(page, await textPdf(4), 'four.pdf');
+  assert.equal(await live(), 1);
+  await page.run('rotate(90)');
+  await page.run('reorderMove(0, 2)');
+  assert.equal(await live(), 3, 'the versions the two changes started from are kept for their undo');
+  await page.run('structural((doc) => deletePages(doc, [1]), "Deleted")');
+  assert.equal(await live(), 3, 'two earlier versions at most');
+  await page.run('undo()');
+  assert.equal(await live(), 2, 'the version undone is let go');
+  page.run('state.savedEdits = state.edits'); // saved: another file opens without a question
+  await openBytes(page, await textPdf(2), 'two.pdf');
+  assert.equal(await live(), 1, 'a new document lets every earlier one go');
 });

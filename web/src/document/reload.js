@@ -53,7 +53,9 @@ export async function applyReload(bytes, name, how = {}) {
   // into a buffer with room for them, rather than at its first change, when the version before
   // it would keep the old copy alive for undo.
   if (!how.imported) bytes = growable(bytes);
-  const doc = (how.imported && takeKeptRenderer(bytes)) || (await openRenderer(bytes));
+  const kept = how.imported && takeKeptRenderer(bytes);
+  if (!kept) releaseRetired();
+  const doc = kept || (await openRenderer(bytes));
   const previous = { doc: state.doc, bytes: state.bytes };
   const inPlace = !!(how.view && previous.doc && how.view.prev.length === doc.numPages);
   adopt(doc, bytes);
@@ -173,8 +175,30 @@ function keepOrRelease(doc, bytes) {
   if (doc && doc !== state.doc) keptRenderers.push({ bytes, doc });
   const wanted = new Set(state.history.map((entry) => entry.b));
   const keep = keptRenderers.filter((kept) => wanted.has(kept.bytes) && kept.bytes !== state.bytes).slice(-KEPT_RENDERERS);
-  for (const kept of keptRenderers) if (!keep.includes(kept)) releaseDoc(kept.doc);
+  for (const kept of keptRenderers) if (!keep.includes(kept)) retire(kept.doc);
   keptRenderers = keep;
+}
+
+// Renderer documents no longer needed, released a moment later: releasing one takes its fonts
+// out of the page, and the engine then restyles every page element. Done before the next reload
+// opens its renderer (while the page waits for it) or once the page has been quiet for a moment,
+// it does not hold up the frame that shows the result of the change or undo just made.
+const QUIET_BEFORE_RELEASE_MS = 1000;
+let retiring = [];
+let retireTimer = null;
+
+function retire(doc) {
+  retiring.push(doc);
+  clearTimeout(retireTimer);
+  retireTimer = setTimeout(releaseRetired, QUIET_BEFORE_RELEASE_MS);
+}
+
+function releaseRetired() {
+  clearTimeout(retireTimer);
+  retireTimer = null;
+  const docs = retiring;
+  retiring = [];
+  for (const doc of docs) releaseDoc(doc);
 }
 
 /** Releases the kept renderer documents the undo history no longer needs (after the history was

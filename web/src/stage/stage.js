@@ -191,12 +191,13 @@ export function isPlaced(rec) {
   return rec.wrap.isConnected;
 }
 
-/** The current page measured, drawn and scrolled to the top of the stage. */
-async function showCurrentPage() {
+/** The current page measured, drawn and scrolled to the top of the stage. A page whose picture
+ *  is still right (`keepsPicture`: a change only moved it) is not drawn again. */
+async function showCurrentPage(keepsPicture = false) {
   const i = state.current;
   await sizePage(i);
   scrollToPage(i, false);
-  await renderPage(i);
+  if (!(keepsPicture && state.pages[i] && state.pages[i].rendered)) await renderPage(i);
 }
 
 /**
@@ -246,7 +247,7 @@ export async function updateStage(view) {
     if (kept.has(rec) && (hasComments(i) || showsComments(rec))) layoutFrame(i);
   });
   applyViewMode();
-  await showCurrentPage();
+  await showCurrentPage(kept.has(state.pages[state.current]));
   observePages(state.pages);
   drawMissingNearView();
 }
