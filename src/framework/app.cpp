@@ -19,6 +19,25 @@ namespace {
 
 constexpr const char* kAssetScheme = "tarvo";
 
+// A tab's web process gives back memory it no longer uses (the script heap's garbage, decoded
+// pictures, the engine's caches, freed allocator pages) once it holds a third of this, and
+// harder at half of it; it is looked at every few seconds. The engine's own bound is a share of
+// the whole machine's memory, which a long book never reaches while it keeps hundreds of MB it
+// has done with. No process is ever ended for its size.
+constexpr guint kWebMemoryLimitMiB = 1024;
+constexpr double kWebMemoryPollSeconds = 5;
+
+/** A new web context (owned by the caller) on `data`, its web processes under that bound. */
+WebKitWebContext* new_web_context(WebKitWebsiteDataManager* data) {
+  WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_memory_limit(pressure, kWebMemoryLimitMiB);
+  webkit_memory_pressure_settings_set_poll_interval(pressure, kWebMemoryPollSeconds);
+  auto* context = WEBKIT_WEB_CONTEXT(g_object_new(
+      WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data, "memory-pressure-settings", pressure, nullptr));
+  webkit_memory_pressure_settings_free(pressure);
+  return context;
+}
+
 }  // namespace
 
 struct Application::Impl {
@@ -47,7 +66,7 @@ struct Application::Impl {
     std::string cache_dir = std::string(g_get_user_cache_dir()) + "/" + opts().identifier;
     GObjectPtr<WebKitWebsiteDataManager> data(WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(
         WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr)));
-    context = webkit_web_context_new_with_website_data_manager(data.get());
+    context = new_web_context(data.get());
     layer = std::make_unique<GtkWindowLayer>(
         app, context, opts().automation,
         std::vector<std::string>{"http://localhost:" + std::to_string(opts().port), std::string(kAssetScheme) + "://localhost"});
