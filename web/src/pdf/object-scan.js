@@ -46,8 +46,7 @@ const isDelimiter = (b) => isSpace(b) || b === 0x2f || b === 0x25 || b === 0x28 
 
 /** The name that starts with the slash at `at`: [name with its #xx escapes decoded, end]. */
 function nameAt(text, at) {
-  let end = at + 1;
-  while (end < text.length && !isDelimiter(text[end])) end++;
+  const end = nameEnd(text, at);
   let name = latin1Text(text, at + 1, end);
   if (name.includes('#')) name = name.replace(/#([0-9A-Fa-f]{2})/g, (_, hex) => String.fromCharCode(parseInt(hex, 16)));
   return [name, end];
@@ -62,14 +61,35 @@ function nextToken(text, at) {
   }
 }
 
+/** The end of the name that starts with the slash at `at`. */
+function nameEnd(text, at) {
+  let end = at + 1;
+  while (end < text.length && !isDelimiter(text[end])) end++;
+  return end;
+}
+
+/** Whether the name bytes [from, to) spell `key`, or may once their #xx escapes are decoded. */
+function mayBeKey(text, from, to, key) {
+  if (to - from === key.length) {
+    let k = 0;
+    while (k < key.length && text[from + k] === key.charCodeAt(k)) k++;
+    if (k === key.length) return true;
+  }
+  for (let k = from; k < to; k++) if (text[k] === 0x23) return true;
+  return false;
+}
+
 /** Adds to `values` (key → Set) the value written after each of `keys` in `text`: the name, or
- *  null for a value that is not a name (a reference, say, which only a parse can follow). */
+ *  null for a value that is not a name (a reference, say, which only a parse can follow). Names
+ *  are compared byte by byte: a long file holds hundreds of thousands of them. */
 function collectValues(text, keys, values) {
   for (let at = text.indexOf(0x2f); at >= 0; at = text.indexOf(0x2f, at + 1)) {
-    const [key, end] = nameAt(text, at);
-    if (!values.has(key)) continue;
-    const value = nextToken(text, end);
-    values.get(key).add(text[value] === 0x2f ? nameAt(text, value)[0] : null);
+    const end = nameEnd(text, at);
+    const key = keys.find((k) => mayBeKey(text, at + 1, end, k)) && nameAt(text, at)[0];
+    if (key && values.has(key)) {
+      const value = nextToken(text, end);
+      values.get(key).add(text[value] === 0x2f ? nameAt(text, value)[0] : null);
+    }
     at = end - 1;
   }
 }
@@ -86,16 +106,12 @@ export async function valuesOfKeys(bytes, keys) {
   const values = new Map(keys.map((key) => [key, new Set()]));
   const streams = objectStreams(bytes);
   if (!streams || !streams.every(inflatable)) return null;
-  collectValues(bytes, keys, values);
-  // One stream at a time: their inflated contents together can be many times the file's objects.
-  for (const stream of streams) {
-    let text;
-    try {
-      text = stream.flate ? await inflate(stream.contents) : stream.contents;
-    } catch {
-      return null;
-    }
-    collectValues(text, keys, values);
+  let texts;
+  try {
+    texts = await Promise.all(streams.map(({ contents, flate }) => (flate ? inflate(contents) : contents)));
+  } catch {
+    return null;
   }
+  for (const text of [bytes, ...texts]) collectValues(text, keys, values);
   return values;
 }
