@@ -21,9 +21,10 @@ constexpr const char* kAssetScheme = "tarvo";
 
 // A tab's web process gives back memory it no longer uses (the script heap's garbage, decoded
 // pictures, the engine's caches, freed allocator pages) once it holds a third of this, and
-// harder at half of it; it is looked at every few seconds. The engine's own bound is a share of
-// the whole machine's memory, which a long book never reaches while it keeps hundreds of MB it
-// has done with. No process is ever ended for its size.
+// harder at half of it; it is looked at every few seconds. The engine's own bound is the
+// machine's memory up to 3 GB, so it released nothing before a process held 1 GB, while a long
+// book read end to end kept a hundred MB and more it had done with. No process is ever ended for
+// its size.
 constexpr guint kWebMemoryLimitMiB = 1024;
 constexpr double kWebMemoryPollSeconds = 5;
 
