@@ -27,31 +27,39 @@ function makeEl(tag, cls) {
   return el;
 }
 
+// What a page record's canvas and layers read through until they are made: the first use makes
+// them (`fillPage`) as the record's own members.
+const LAYERS_ON_FIRST_USE = {};
+for (const key of PAGE_LAYERS) {
+  Object.defineProperty(LAYERS_ON_FIRST_USE, key, {
+    get() {
+      fillPage(this);
+      return this[key];
+    },
+    set(value) {
+      fillPage(this);
+      this[key] = value;
+    },
+  });
+}
+
+// A page's wrapper with its frame and label, copied for each page (one copy is cheaper than
+// making and nesting three elements).
+let pagePlaceholder = null;
+
 /** Creates the element set of page i: wrapper > frame + label; the frame's canvas and layers
  *  follow on first use (`fillPage`). `bare` tells that they are not made yet. */
 export function createPageElements(i) {
-  const wrap = makeEl('div', 'pagewrap');
-  wrap.dataset.i = String(i);
-  const frame = makeEl('div', 'pageframe');
-  const label = makeEl('div', 'pagelabel');
-  label.textContent = 'Page ' + (i + 1);
-  wrap.append(frame, label);
-  const rec = pageRecord({ wrap, frame, label, bare: true });
-  for (const key of PAGE_LAYERS) {
-    Object.defineProperty(rec, key, {
-      configurable: true,
-      enumerable: true,
-      get() {
-        fillPage(rec);
-        return rec[key];
-      },
-      set(value) {
-        fillPage(rec);
-        rec[key] = value;
-      },
-    });
+  if (!pagePlaceholder) {
+    pagePlaceholder = makeEl('div', 'pagewrap');
+    pagePlaceholder.append(makeEl('div', 'pageframe'), makeEl('div', 'pagelabel'));
   }
-  return rec;
+  const wrap = pagePlaceholder.cloneNode(true);
+  wrap.dataset.i = String(i);
+  const frame = wrap.firstChild;
+  const label = wrap.lastChild;
+  label.textContent = 'Page ' + (i + 1);
+  return Object.assign(Object.create(LAYERS_ON_FIRST_USE), pageRecord({ wrap, frame, label, bare: true }));
 }
 
 /** Makes a page's canvas and layers (bottom to top: canvas, find, link and form layers, the
