@@ -240,8 +240,7 @@ export async function updateStage(view) {
       cancelRender(rec);
       rec.page = null;
       rec._pageP = null;
-      rec.wrap.dataset.i = String(i);
-      rec.label.textContent = 'Page ' + (i + 1);
+      renumber(rec.wrap, rec.label, i, 'Page ' + (i + 1));
       return rec;
     }
     const made = createPageElements(i);
@@ -265,6 +264,15 @@ export async function updateStage(view) {
  * already stand in the right order relative to each other stays, every other one is inserted
  * (a page moved from the start to the end is one move, not a thousand).
  */
+/** Gives a kept page element its new index and number text. Only what changed is written: a
+ *  change of one page of 5,000 keeps the others' indexes, and every write would be a mutation the
+ *  page's translator reads and a text the engine lays out again. */
+export function renumber(el, numberEl, i, text) {
+  const index = String(i);
+  if (el.dataset.i !== index) el.dataset.i = index;
+  if (numberEl.textContent !== text) numberEl.textContent = text;
+}
+
 export function placeInOrder(host, nodes) {
   const target = new Map(nodes.map((node, k) => [node, k]));
   const present = [...host.children].filter((node) => target.has(node)).map((node) => target.get(node));

@@ -7,7 +7,7 @@ import { $ } from '../ui/index.js';
 import { endTurn, pageLeftView, takeTurn } from './draw-turns.js';
 import { pageChanged, scrollToPage } from './navigation.js';
 import { nearView } from './render.js';
-import { pageOf, placeInOrder } from './stage.js';
+import { pageOf, placeInOrder, renumber } from './stage.js';
 
 export const THUMB_MARGIN_PX = 300;
 export let thumbObserver = null;
@@ -54,8 +54,7 @@ export function updateThumbs(view) {
     const el = j >= 0 && !view.touched.has(i) ? old[j] : null;
     if (!el) return makeThumb(i);
     kept.add(el);
-    el.dataset.i = String(i);
-    el.querySelector('.tnum').textContent = String(i + 1);
+    renumber(el, el.querySelector('.tnum'), i, String(i + 1));
     return el;
   });
   for (const el of old) {
