@@ -259,11 +259,6 @@ export async function updateStage(view) {
   drawMissingNearView();
 }
 
-/**
- * Puts `nodes` into `host` in this order, moving as few as it can: the longest run of nodes that
- * already stand in the right order relative to each other stays, every other one is inserted
- * (a page moved from the start to the end is one move, not a thousand).
- */
 /** Gives a kept page element its new index and number text. Only what changed is written: a
  *  change of one page of 5,000 keeps the others' indexes, and every write would be a mutation the
  *  page's translator reads and a text the engine lays out again. */
@@ -273,6 +268,11 @@ export function renumber(el, numberEl, i, text) {
   if (numberEl.textContent !== text) numberEl.textContent = text;
 }
 
+/**
+ * Puts `nodes` into `host` in this order, moving as few as it can: the longest run of nodes that
+ * already stand in the right order relative to each other stays, every other one is inserted
+ * (a page moved from the start to the end is one move, not a thousand).
+ */
 export function placeInOrder(host, nodes) {
   const target = new Map(nodes.map((node, k) => [node, k]));
   const present = [...host.children].filter((node) => target.has(node)).map((node) => target.get(node));
