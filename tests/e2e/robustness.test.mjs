@@ -124,11 +124,15 @@ test('a page that replaced the document in the top frame anyway is taken back, w
     await documentShown(s.t, 3);
     await s.t.exec(() => { state.edits += 1; updateUI(); });
     await waitFor(() => windowTitles(s.t.pid).includes('● report.pdf — Tarvo'), { what: 'the unsaved mark' });
-    // about:blank has no response to refuse, so it reaches the top frame.
-    await s.t.exec(() => { setTimeout(() => { location.href = 'about:blank'; }, 0); });
-    await documentShown(s.t, 3);
+    // about:blank has no response to refuse, so it reaches the top frame. The old page is
+    // marked, so that only the page that took it back counts as showing the document.
+    await s.t.exec(() => { window.replacedPage = true; setTimeout(() => { location.href = 'about:blank'; }, 0); });
+    await waitFor(() => s.t.exec(() => !window.replacedPage && typeof state === 'object' && state.numPages === 3
+      && !!state.pages[0] && state.pages[0].rendered), { what: 'the document in a new page', timeout: 30000 });
     assert.equal(await s.t.exec(() => [location.href.startsWith(`http://localhost:`), typeof window.tarvo].join()), 'true,object');
     await waitFor(() => windowTitles(s.t.pid).includes('report.pdf — Tarvo'), { what: 'the reopened document' });
+    await waitFor(() => s.asked().some((a) => a.kind === 'message'), { what: 'the notice' });
+    await sleep(300); // a second notice would be a fault
     const notices = s.asked().filter((a) => a.kind === 'message').map((a) => a.headline);
     assert.deepEqual(notices, ['report.pdf had to be reopened, and its unsaved changes were lost.']);
   } finally {

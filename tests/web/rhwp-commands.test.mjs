@@ -193,3 +193,23 @@ test('engine failures are told by their code in English and Korean', () => {
   assert.match(damaged.message, /damaged/);
   assert.doesNotMatch(damaged.message, /[가-힣]/, 'no Korean engine text in the English message');
 });
+
+test('closing a document gives its memory back, and an engine that refuses does not fail the close', () => {
+  const s = blankSession('본문');
+  s.insertText(' 더');
+  assert.equal(s.free(), true);
+  assert.equal(s.undoStack.length, 0);
+  // A call that failed inside the engine can leave the document marked as in use; the engine
+  // then refuses to let it go, and what replaces the document must still open.
+  const stuck = blankSession('본문');
+  const engineFree = stuck.doc.free.bind(stuck.doc);
+  stuck.doc.free = () => { throw new Error('attempted to take ownership of Rust value while it was borrowed'); };
+  const warn = console.warn;
+  console.warn = () => {};
+  try {
+    assert.equal(stuck.free(), false);
+  } finally {
+    console.warn = warn;
+  }
+  engineFree();
+});

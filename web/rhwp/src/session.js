@@ -68,11 +68,23 @@ export class EditorSession {
     if (name) this.name = name;
   }
 
+  /**
+   * Gives the document's memory back to the engine. Answers false when the engine refuses: a
+   * call on this document that failed inside the engine can leave it marked as in use. The
+   * document is then left as it is; a failure here must not fail what replaces it.
+   */
   free() {
-    for (const step of [...this.undoStack, ...this.redoStack]) this.discard(step.id);
-    this.undoStack = [];
-    this.redoStack = [];
-    this.doc.free();
+    try {
+      for (const step of [...this.undoStack, ...this.redoStack]) this.discard(step.id);
+      this.doc.free();
+      return true;
+    } catch (err) {
+      console.warn('The engine kept a closed document:', err?.message || err);
+      return false;
+    } finally {
+      this.undoStack = [];
+      this.redoStack = [];
+    }
   }
 
   // --- The engine's calls for the body and for cells -------------------------------------
