@@ -128,3 +128,32 @@ test('an existing comment is not changed while a change runs; the user is told t
   await rotating;
   assert.equal(page.run('state.annos[0].length'), 1);
 });
+
+test('a change asked for while a save runs counts as unsaved at once: closing then asks', async () => {
+  const tick = () => new Promise((resolve) => setImmediate(resolve));
+  for (const change of ['rotate(90)', `addComment(0, ${NOTE('meanwhile')})`]) {
+    const bridge = fakeBridge();
+    const reports = [];
+    bridge.docState = (st) => { reports.push({ ...st }); return Promise.resolve(null); };
+    const page = await opened(2, bridge);
+    const save = bridge.save.bind(bridge);
+    let answer = null;
+    bridge.save = (...args) => new Promise((resolve) => { answer = () => resolve(save(...args)); });
+    const saving = page.run('writeDoc("a.pdf")');
+    while (!answer) await tick(); // the save dialog is open
+    await tick();
+    assert.equal(reports.at(-1).dirty, false, `${change}: clean before`);
+    page.run('state.current = 0; state.selected = new Set()');
+    const changing = page.run(change);
+    await tick();
+    assert.equal(page.run('isDirty()'), false, `${change}: not made yet`);
+    assert.equal(reports.at(-1).dirty, true, `${change}: the shell hears of it while it waits`);
+    answer();
+    await saving;
+    await changing;
+    await tick();
+    assert.equal(page.run('isDirty()'), true, `${change}: made after the save`);
+    assert.equal(reports.at(-1).dirty, true, change);
+    assert.deepEqual(annotationCounts(lastSaved(page).data), [0, 0], `${change}: not in the saved file`);
+  }
+});

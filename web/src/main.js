@@ -8,7 +8,7 @@ import { renderForm } from './forms/index.js';
 import { refindAfterReload, renderFind, wireFindBar } from './find/index.js';
 import { clearDiff, renderDiff } from './compare/index.js';
 import { buildOutline, loadLinks, renderLinks } from './nav/index.js';
-import { reportDoc } from './document/index.js';
+import { onPendingChanges, reportDoc } from './document/index.js';
 import { focusStageOnOpen } from './stage/index.js';
 import { onPagePaste, relayoutRegion } from './stamps/index.js';
 
@@ -36,6 +36,7 @@ document.addEventListener('paste', onPagePaste);
 // shell hears of unsaved changes at once (a close right after an edit must ask about it), the
 // menu states when activity pauses.
 bus.on('document', reportDoc);
+onPendingChanges(reportDoc);
 bus.on('document', syncDesktopMenu);
 bus.on('document', refreshRibbon);
 bus.on('tool', refreshRibbon);

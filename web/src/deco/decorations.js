@@ -1,7 +1,7 @@
 // The editable decorations of the working document: what it carries, adding, changing or
 // removing one kind as one undo step, and redrawing page numbers and headers after a structural
 // change. The PDF side (drawing, finding, making permanent) is pure, in pdf/deco-*.js.
-import { dropHistory, errText, loadBytes, loadPdf, permitted, pushHistory, queueOperation, state } from '../document/index.js';
+import { dropHistory, errText, loadBytes, loadPdf, permitted, pushHistory, queueChange, state } from '../document/index.js';
 import { logCaught } from '../log.js';
 import { drawHF, drawNumbers, drawWatermark, hfTexts } from '../pdf/deco-draw.js';
 import { decoPages, getDecoMeta, setDecoMeta, stripDeco } from '../pdf/deco-streams.js';
@@ -92,7 +92,7 @@ export function decorationFailure(kind, err) {
  * document operations asked for before it. Comments and typed form values stay in the overlay.
  */
 export function setDecoration(kind, o, pages) {
-  return queueOperation(() => setDecorationNow(kind, o, pages));
+  return queueChange(() => setDecorationNow(kind, o, pages));
 }
 
 async function setDecorationNow(kind, o, pages) {

@@ -5,6 +5,7 @@ import { logAs } from '../log.js';
 import { showPageIndicator, thumbElements } from '../stage/index.js';
 import { $ } from '../ui/index.js';
 import { setUndoEnabled } from './history.js';
+import { changePending } from './queue.js';
 import { isDirty, state, withPdfExt } from './state.js';
 
 export const SEP = '  ·  ';
@@ -49,7 +50,7 @@ export function refreshSelection() {
 export function docReport() {
   const hwp = state.hwp;
   const doc = !!hwp || (!!state.bytes && !state.sample);
-  const dirty = hwp ? !!(hwp.dirty || hwp.keepDirty) : !!state.bytes && isDirty();
+  const dirty = hwp ? !!(hwp.dirty || hwp.keepDirty) : !!state.bytes && (isDirty() || changePending());
   const title = !doc ? '' : hwp ? String(hwp.name || '') : withPdfExt(state.name);
   const name = !hwp && state.mip && title ? '🔒 ' + title : title;
   return { doc, dirty, title, name };

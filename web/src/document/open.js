@@ -14,7 +14,7 @@ import { closeModal, confirmModal, escHtml, modalBox, showModal, toast, uiLang }
 import { updateUI } from './docstate.js';
 import { setUndoEnabled } from './history.js';
 import { selectOnly } from './pageops.js';
-import { queueOperation } from './queue.js';
+import { queueChange, queueOperation } from './queue.js';
 import { loadBytes, releaseDoc, releaseUnneededRenderers } from './reload.js';
 import { pdfName } from './save.js';
 import { isDirty, state } from './state.js';
@@ -290,7 +290,7 @@ function openedParse(made) {
 /** Inserts PDFs and pictures at page index `at` as one structural change, after the document
  *  operations asked for before it. */
 export function insertFiles(files, at, note) {
-  return queueOperation(() => insertFilesNow(files, at, note));
+  return queueChange(() => insertFilesNow(files, at, note));
 }
 
 /** `insertFiles` inside an operation that already holds the document queue; `at` past the end
@@ -328,5 +328,5 @@ export async function insertFilesNow(files, at, note) {
 export function mergeFiles(files) {
   files = Array.from(files || []);
   const what = files.length === 1 ? files[0].name : files.length + ' files';
-  return queueOperation(() => insertFilesNow(files, state.numPages, 'Appended ' + what));
+  return queueChange(() => insertFilesNow(files, state.numPages, 'Appended ' + what));
 }

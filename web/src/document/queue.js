@@ -32,6 +32,34 @@ function settled() {
   queued -= 1;
 }
 
+// Changes asked for but not yet made: a comment drawn while a save runs, a rotation waiting for
+// a long OCR. They count as unsaved changes, so a close at that moment asks before it loses them.
+let changesPending = 0;
+let pendingListener = () => {};
+
+/** `listener()` runs whenever a change starts or stops waiting to be made. */
+export function onPendingChanges(listener) {
+  pendingListener = listener;
+}
+
+/** True while a change asked for through `queueChange` waits or runs. */
+export function changePending() {
+  return changesPending > 0;
+}
+
+/** `queueOperation` for an operation that changes the document (see `changePending`). */
+export function queueChange(change) {
+  changesPending += 1;
+  pendingListener();
+  const made = () => {
+    changesPending -= 1;
+    pendingListener();
+  };
+  const run = queueOperation(change);
+  run.then(made, made);
+  return run;
+}
+
 /** True while an operation runs or waits. */
 export function operationRunning() {
   return queued > 0;
@@ -41,5 +69,5 @@ export function operationRunning() {
  *  the document while it is being changed lands after the change). Answers what `change` answers
  *  (a promise of it when it had to wait). */
 export function whenIdle(change) {
-  return operationRunning() ? queueOperation(change) : change();
+  return operationRunning() ? queueChange(change) : change();
 }

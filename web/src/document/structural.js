@@ -9,7 +9,7 @@ import { parsePdf, writePdf } from '../pdf/pdf-io.js';
 import { services } from '../services.js';
 import { toast } from '../ui/index.js';
 import { dropHistory, keepHistoryInBudget, noteUndoView, pushHistory } from './history.js';
-import { queueOperation } from './queue.js';
+import { queueChange } from './queue.js';
 import { loadBytes } from './reload.js';
 import { hasAnnos, state } from './state.js';
 import { forgetParsed, readParsed, writeParsed, writtenWhole } from './working.js';
@@ -108,7 +108,7 @@ export async function changeDocument(bytes, transform) {
  * leaves the bytes, the comments and the typed form values exactly as they were.
  */
 export function structural(transform, note, perm = 'assemble') {
-  return queueOperation(() => structuralNow(transform, note, perm));
+  return queueChange(() => structuralNow(transform, note, perm));
 }
 
 /** `structural` inside an operation that already holds the document queue. */

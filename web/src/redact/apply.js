@@ -1,7 +1,7 @@
 // Applying the marks: every marked page rebuilt, hidden document information removed on request,
 // what nothing refers to any more dropped, and the result loaded as the working document in one
 // undo step.
-import { bytesWithEdits, permitted, queueOperation, replaceDocumentNow, state } from '../document/index.js';
+import { bytesWithEdits, permitted, queueChange, replaceDocumentNow, state } from '../document/index.js';
 import { toast } from '../ui/index.js';
 import { gcDoc, stripHiddenInfo } from '../pdf/redact/index.js';
 import { writePdf } from '../pdf/pdf-io.js';
@@ -15,7 +15,7 @@ import { REDACT_DPI, rebuildPages } from './rebuild.js';
  * report. Answers true when the marks were applied.
  */
 export function applyRedactions(stripMeta) {
-  return queueOperation(() => applyRedactionsNow(stripMeta));
+  return queueChange(() => applyRedactionsNow(stripMeta));
 }
 
 async function applyRedactionsNow(stripMeta) {
