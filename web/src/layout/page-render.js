@@ -2,7 +2,7 @@
 // area copies and page rebuilds. A render may leave the text out, so that what remains on the
 // canvas is the page's pictures and drawings alone.
 import { canvasBytes } from '../formats/index.js';
-import { releaseCanvas } from '../stage/index.js';
+import { releaseCanvas, rendererCanvas } from '../stage/index.js';
 
 // Renders without text running now. Scratch canvases that the renderer makes meanwhile (for
 // transparency groups and soft masks, such as a flattened highlight) draw no text either.
@@ -27,9 +27,7 @@ export function silenceText(context) {
 export const exportCanvasFactory = {
   create(width, height) {
     if (!(width > 0 && height > 0)) throw new Error('Invalid canvas size');
-    const canvas = document.createElement('canvas');
-    canvas.width = width;
-    canvas.height = height;
+    const canvas = rendererCanvas(width, height);
     const context = canvas.getContext('2d');
     if (noTextRendering()) silenceText(context);
     return { canvas, context };
@@ -56,9 +54,7 @@ export const exportCanvasFactory = {
  */
 export async function renderCanvas(page, scale, noText = false, annotationMode) {
   const viewport = page.getViewport({ scale });
-  const canvas = document.createElement('canvas');
-  canvas.width = Math.ceil(viewport.width);
-  canvas.height = Math.ceil(viewport.height);
+  const canvas = rendererCanvas(Math.ceil(viewport.width), Math.ceil(viewport.height));
   const context = canvas.getContext('2d');
   if (!context) throw new Error('no canvas of ' + canvas.width + ' × ' + canvas.height + ' pixels');
   context.fillStyle = '#ffffff';

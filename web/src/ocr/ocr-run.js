@@ -2,7 +2,7 @@
 // this device and writes the words back as an invisible text layer, as one undoable change.
 import { errText, isCancelled, queueOperation, state, structuralNow } from '../document/index.js';
 import { pageTextIndex } from '../find/index.js';
-import { renderCanvas } from '../layout/index.js';
+import { canvasPng, renderCanvas } from '../layout/index.js';
 import { logCaught } from '../log.js';
 import { services } from '../services.js';
 import { pageOf, releaseCanvas } from '../stage/index.js';
@@ -40,7 +40,9 @@ async function recognisePage(worker, i, until) {
   const sc = ocrScale(vp.width, vp.height);
   const canvas = await renderCanvas(page, sc, false);
   try {
-    const result = await Promise.race([worker.recognize(canvas), until]);
+    // Handed over as its PNG, which is what the engine reads of a canvas: the renderer's canvases
+    // come from its own frame, whose elements the engine does not take for elements at all.
+    const result = await Promise.race([worker.recognize(await canvasPng(canvas)), until]);
     if (!result) return null;
     return joinHangul(recognisedWords(result.data.words, sc));
   } finally {

@@ -3,15 +3,22 @@ import { state, waitsForComments } from '../document/index.js';
 import { bus } from '../events.js';
 import { logCaught } from '../log.js';
 import { endTurn, leaveLine, pageLeftView, takeTurn } from './draw-turns.js';
-import { renderRatio } from './renderer.js';
+import { renderRatio, rendererCanvas } from './renderer.js';
 import { pageUnderPoint } from './stage-rules.js';
 import { fillPage, isPlaced, layoutFrame, pageOf, shownFrameRects, sizePage, stageEl } from './stage.js';
 import { fitRowsWidth } from './views.js';
 
 export const REDRAW_BAND_PX = 600;
 
+/** Stops the drawing of a page: its render is cancelled, and the page may be asked for again. */
 export function cancelRender(rec) {
-  if (!rec || !rec._task) return;
+  if (!rec) return;
+  rec._drawing = null;
+  cancelTask(rec);
+}
+
+function cancelTask(rec) {
+  if (!rec._task) return;
   try {
     rec._task.cancel();
   } catch (err) {
@@ -60,17 +67,32 @@ export async function renderPage(i) {
   const wanted = () => state.pages[i] === rec && (i === state.current || nearView(rec));
   if (!rec || !wanted()) return;
   fillPage(rec);
-  const distance = () => (i === state.current ? 0 : distanceFromMiddle(rec));
-  if (!(await takeTurn(rec, { wanted, distance }))) return;
+  // Asked for again while a drawing of it at this zoom is under way (a jump asks for the page it
+  // goes to, and the lazy renderer again as the page comes near): that drawing goes on instead
+  // of being cancelled by a second one; it is asked again only if it ends without a picture.
+  const key = state.scale + '@' + renderRatio();
+  if (rec._drawing && rec._drawing.key === key) {
+    rec._drawing.again = true;
+    return;
+  }
+  const drawing = { key, again: false };
+  rec._drawing = drawing;
   let drawn = false;
   try {
-    drawn = await drawPage(rec, i, wanted);
+    const distance = () => (i === state.current ? 0 : distanceFromMiddle(rec));
+    if (!(await takeTurn(rec, { wanted, distance }))) return;
+    try {
+      drawn = await drawPage(rec, i, wanted);
+    } finally {
+      endTurn();
+      // Left the view while it was being drawn: the renderer may let go of it now.
+      if (!wanted()) pageLeftView(rec);
+    }
   } finally {
-    endTurn();
-    // Left the view while it was being drawn: the renderer may let go of it now.
-    if (!wanted()) pageLeftView(rec);
+    if (rec._drawing === drawing) rec._drawing = null;
   }
   if (drawn) bus.emit('pagerendered', i);
+  else if (drawing.again) renderPage(i);
 }
 
 /** Draws one page into a new canvas; true when it replaced the shown one. */
@@ -83,17 +105,15 @@ async function drawPage(rec, i, wanted) {
     if (await waitsForComments(page)) return false;
     const ratio = renderRatio();
     const vp = page.getViewport({ scale: state.scale });
-    const canvas = document.createElement('canvas');
+    const canvas = rendererCanvas(Math.floor(vp.width * ratio), Math.floor(vp.height * ratio));
     canvas.className = 'pagecanvas';
-    canvas.width = Math.floor(vp.width * ratio);
-    canvas.height = Math.floor(vp.height * ratio);
     canvas.style.width = vp.width + 'px';
     canvas.style.height = vp.height + 'px';
     rec.frame.style.width = vp.width + 'px';
     rec.frame.style.height = vp.height + 'px';
     const context = canvas.getContext('2d');
     if (!context) return false; // no bitmap of that size: the last one stays
-    cancelRender(rec);
+    cancelTask(rec);
     const task = page.render({
       canvasContext: context,
       viewport: vp,

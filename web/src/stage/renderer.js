@@ -23,12 +23,48 @@ export function warmRenderer() {
   if (typeof pdfjsLib === 'object' && pdfjsLib) sharedPdfWorker();
 }
 
+// The document the renderer adds its web fonts to and makes its canvases in: a blank frame of
+// the page's own, not the page. Every font added to a document makes the engine restyle and lay
+// out all of that document again: in the page, with a long book's page and thumbnail elements,
+// that was some 100 ms per font, and a page drawn for the first time (or after the renderer let
+// go of its fonts) brings one or two, so a jump to a far page waited for several such frames. In
+// the frame there is nothing to restyle. A canvas draws text with the fonts of the document that
+// made it, so every canvas a renderer page is drawn into comes from `rendererCanvas`; once drawn
+// it can be shown in the page like any other.
+let fontFrame = null;
+
+/** The document the renderer's fonts live in (the page's own where no frame can be made). */
+export function rendererDocument() {
+  if (fontFrame && fontFrame.isConnected && fontFrame.contentDocument) return fontFrame.contentDocument;
+  const host = document.body || document.documentElement;
+  const frame = document.createElement('iframe');
+  if (!host || typeof frame.setAttribute !== 'function') return document;
+  frame.setAttribute('aria-hidden', 'true');
+  frame.tabIndex = -1;
+  frame.style.cssText = 'position:fixed;left:0;top:0;width:0;height:0;border:0;visibility:hidden;pointer-events:none';
+  host.appendChild(frame);
+  if (!frame.contentDocument) {
+    frame.remove();
+    return document;
+  }
+  fontFrame = frame;
+  return frame.contentDocument;
+}
+
+/** A canvas a renderer page can be drawn into with its own fonts. */
+export function rendererCanvas(width = 0, height = 0) {
+  const canvas = rendererDocument().createElement('canvas');
+  canvas.width = width;
+  canvas.height = height;
+  return canvas;
+}
+
 /** Opens a renderer document on `bytes` (the renderer takes the buffer over: pass a copy you
  *  no longer need). Fonts are never compiled into script: a crafted font program must not be
  *  able to run code in the page. Glyphs are drawn through web fonts, not as outlines: outlines
- *  spare the engine a restyle per font added, but the standard fonts' data must then be fetched
- *  and read before the first page (it came out slower to first paint, and no faster to undo),
- *  and a font the file does not carry has no outlines at all. */
+ *  would spare even the frame's restyle, but the standard fonts' data must then be fetched and
+ *  read before the first page (it came out slower to first paint, and no faster to undo), and a
+ *  font the file does not carry has no outlines at all. */
 export async function pdfjsOpen(bytes, extra = {}) {
   const task = pdfjsLib.getDocument({
     data: bytes,
@@ -37,6 +73,7 @@ export async function pdfjsOpen(bytes, extra = {}) {
     standardFontDataUrl: PDFJS_DATA + 'standard_fonts/',
     isEvalSupported: false,
     worker: sharedPdfWorker(),
+    ownerDocument: rendererDocument(),
     ...extra,
   });
   return task.promise;

@@ -7,6 +7,7 @@ import { $ } from '../ui/index.js';
 import { endTurn, pageLeftView, takeTurn } from './draw-turns.js';
 import { pageChanged, scrollToPage } from './navigation.js';
 import { nearView } from './render.js';
+import { rendererCanvas } from './renderer.js';
 import { pageOf, placeInOrder, renumber } from './stage.js';
 
 export const THUMB_MARGIN_PX = 300;
@@ -156,9 +157,7 @@ async function drawThumb(el, rec, i) {
     const page = await pageOf(rec, i);
     const width = pic.clientWidth || 100;
     const vp = page.getViewport({ scale: width / page.getViewport({ scale: 1 }).width });
-    const canvas = document.createElement('canvas');
-    canvas.width = Math.max(1, Math.floor(vp.width));
-    canvas.height = Math.max(1, Math.floor(vp.height));
+    const canvas = rendererCanvas(Math.max(1, Math.floor(vp.width)), Math.max(1, Math.floor(vp.height)));
     const context = canvas.getContext('2d');
     if (!context) return;
     await page.render({
