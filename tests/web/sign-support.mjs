@@ -31,6 +31,16 @@ export function pdfsigVerdicts(file, extra = []) {
   }));
 }
 
+/** The DER element at the start of `bytes`, cut where its own length says it ends. */
+function leadingDer(bytes) {
+  const first = bytes[1];
+  if (first < 0x80) return bytes.subarray(0, 2 + first);
+  const count = first & 0x7f;
+  let length = 0;
+  for (let i = 0; i < count; i += 1) length = length * 256 + bytes[2 + i];
+  return bytes.subarray(0, 2 + count + length);
+}
+
 /** The k-th signature of a signed file as written: its DER and the bytes of its two ranges. */
 export function signatureParts(bytes, k = 0) {
   const buf = Buffer.from(bytes);
@@ -38,7 +48,9 @@ export function signatureParts(bytes, k = 0) {
     .map((m) => m.slice(1).map(Number));
   const [a, b, c, d] = ranges[k];
   return {
-    der: Buffer.from(buf.subarray(b + 1, c - 1).toString('latin1').replace(/(00)+$/, ''), 'hex'),
+    // The slot is padded with zeros after the signature; the signature's own last bytes may be
+    // zeros too (one signature in a few hundred), so its end is read from its DER length.
+    der: leadingDer(Buffer.from(buf.subarray(b + 1, c - 1).toString('latin1'), 'hex')),
     data: Buffer.concat([buf.subarray(a, a + b), buf.subarray(c, c + d)]),
     range: [a, b, c, d],
   };
