@@ -43,6 +43,21 @@ function typeKorean(t, steps) {
 
 const header = (t) => t.exec(() => [$('docName').textContent, $('docSub').textContent]);
 
+/**
+ * Waits until two polls of the editor's state have ended since the call. The page sets a new
+ * poll timer when a poll ends, so each new timer marks one; the second poll began after the
+ * first had ended, after the call, and so read the editor's state as it was at the call.
+ */
+async function twoPollsLater(t) {
+  let timer = await t.exec(() => hwpPollTimer);
+  for (let poll = 1; poll <= 2; poll += 1) {
+    timer = await waitFor(async () => {
+      const now = await t.exec(() => hwpPollTimer);
+      return now && now !== timer ? now : null;
+    }, { what: `poll ${poll} of the editor's state`, timeout: 30000 });
+  }
+}
+
 /** Starts the program with a copy of letter.hwp handed over (dialogs scripted) and runs
  *  `steps(s, work)` once it is open in the editor; `work` is a folder for files. */
 async function withLetterOpen(steps) {
@@ -75,9 +90,8 @@ test('an HWP file opens in the editor, Korean typed shows unsaved, Save writes H
 
     await waitFor(() => t.exec(() => document.title === 'letter.hwp — Tarvo'), { what: 'the window title' });
     await typeKorean(t, ['ㅎ', '하', '한', '한ㄱ', '한그', '한글']);
-    const typedAt = Date.now();
-    await waitFor(async () => (await header(t))[0] === '● letter.hwp', { what: 'the unsaved mark', timeout: 5000 });
-    assert.ok(Date.now() - typedAt < 3000, 'the unsaved mark shows within the poll');
+    await twoPollsLater(t);
+    assert.equal((await header(t))[0], '● letter.hwp', 'the unsaved mark shows by the first poll after the typing');
     assert.match(await t.execAsync(() => state._hwpEd.getPageText(0)), /^한글타르보 편지/, 'composed once at the caret');
 
     // A second HWP file over the unsaved changes asks first; Cancel keeps the document. (Opened
@@ -214,7 +228,7 @@ test('the language reload: the new editor replaces the old one only once it hold
       };
     });
     assert.deepEqual(reloaded, { replaced: true, frames: 1, lang: 'ko', editMenu: '편집', text: '나타르보 편', editorDirty: false, keepDirty: true });
-    await new Promise((r) => setTimeout(r, 1800));
+    await twoPollsLater(t);
     assert.equal((await header(t))[0], '● letter.hwp', 'still unsaved after the poll, though the new editor is clean');
   });
 });
