@@ -128,6 +128,9 @@ export function x11Windows(pid) {
   }
 }
 
+// How long an async script (`execAsync`) may wait for its answer.
+const SCRIPT_TIMEOUT_MS = 120000;
+
 // Programs started and not yet closed, by page port.
 const running = new Map();
 
@@ -190,6 +193,10 @@ export async function startTarvo({ args = [], env = {}, cwd = root, port: reused
       },
     });
     pid = await waitFor(() => programPids(port)[0], { what: 'the program process' });
+    // An async script waits for the page's own work or for an answer the test gives meanwhile (a
+    // native dialog typed into, an HWP file saved and opened again); on a loaded machine those
+    // take longer than WebDriver's default 30 s without anything being wrong.
+    await client.setTimeouts(undefined, undefined, SCRIPT_TIMEOUT_MS);
   } catch (err) {
     // A start that fails half-way must not leave the driver (and its output pipe) behind: the
     // test file would never end.
