@@ -16,12 +16,15 @@ function invokeLater(...args) {
   return pending;
 }
 
+// On a loaded machine a GTK dialog can take longer than the usual 15 s to appear or to go.
+const DIALOG_MS = 60000;
+
 /**
  * Waits for a window of the program that was not there before and types `keys` into it. GTK
  * takes only real key presses, so the dialog is activated before each one.
  */
 async function answerDialog(t, before, ...keys) {
-  const dialog = await waitFor(() => x11Windows(t.pid).find((w) => !before.includes(w)), { what: 'the dialog' });
+  const dialog = await waitFor(() => x11Windows(t.pid).find((w) => !before.includes(w)), { what: 'the dialog', timeout: DIALOG_MS });
   await sleep(700);  // let the dialog place its keyboard focus
   for (const key of keys) {
     const press = key.type ? ['type', '--delay', '20', key.type] : ['key', key];
@@ -37,7 +40,7 @@ async function answerDialog(t, before, ...keys) {
       execFileSync('xdotool', ['windowactivate', '--sync', dialog, 'key', 'Return'], { stdio: 'ignore' });
     } catch { /* it closed in the meantime */ }
   }
-  await waitFor(closed, { what: 'the dialog to close' });
+  await waitFor(closed, { what: 'the dialog to close', timeout: DIALOG_MS });
 }
 
 async function withProgram(fn) {
