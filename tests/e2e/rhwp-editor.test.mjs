@@ -7,7 +7,7 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { startTarvo, waitFor } from './harness.mjs';
+import { sampleShown, startTarvo, waitFor } from './harness.mjs';
 import { engineReady } from '../web/rhwp-engine.mjs';
 import { HwpDocument } from '../../web/rhwp/src/engine.js';
 
@@ -35,7 +35,10 @@ function createAndLoad(t, fileB64, name, lang = 'en') {
 test('the editor opens an HWP file, takes Korean composition once and real keys, saves HWPX and HWP, refuses a web page', async () => {
   const t = await startTarvo();
   try {
-    await waitFor(() => t.exec(() => document.readyState === 'complete'), { what: 'the page' });
+    // The page's start-up ends with its sample open, and the end of an open moves the keyboard
+    // to the stage: the editor put over the page must not have it taken mid-typing.
+    await sampleShown(t);
+    await waitFor(() => t.exec(() => document.activeElement?.id === 'stage'), { what: 'the start-up open to end' });
     const opened = await createAndLoad(t, b64('letter.hwp'), 'letter.hwp');
     assert.deepEqual(opened, { pageCount: 1, transferred: true });
 
