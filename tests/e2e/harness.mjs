@@ -192,7 +192,9 @@ export async function startTarvo({ args = [], env = {}, cwd = root, port: reused
         'webkitgtk:browserOptions': { binary: tarvoBinary, args: ['--automation', ...args] },
       },
     });
-    pid = await waitFor(() => programPids(port)[0], { what: 'the program process' });
+    // The session runs, so the program does; on a starved machine the look through /proc for it
+    // has taken over 13 s.
+    pid = await waitFor(() => programPids(port)[0], { what: 'the program process', timeout: 60000 });
     // An async script waits for the page's own work or for an answer the test gives meanwhile (a
     // native dialog typed into, an HWP file saved and opened again); on a loaded machine those
     // take longer than WebDriver's default 30 s without anything being wrong.
