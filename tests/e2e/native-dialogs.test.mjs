@@ -4,9 +4,8 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
-import { startTarvo, waitFor, sleep, x11Windows } from './harness.mjs';
+import { root, startTarvo, waitFor, sleep, x11Windows } from './harness.mjs';
 import { invoke } from './shell-calls.mjs';
 
 /** Calls a command whose answer waits on a dialog; a test that fails first leaves no stray rejection. */
@@ -43,9 +42,16 @@ async function answerDialog(t, before, ...keys) {
   await waitFor(closed, { what: 'the dialog to close', timeout: DIALOG_MS });
 }
 
+// The files the dialogs pick live in the build folder, not the system's temporary folder: typed
+// into the Open dialog, a path through a temporary folder holding thousands of entries (left by
+// other runs on a shared machine) kept GTK's name completion reading it for over a minute, the
+// dialog not even drawn.
+const WORK_PARENT = path.join(root, 'build');
+
 async function withProgram(fn) {
   const t = await startTarvo();
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tarvo-native-'));
+  fs.mkdirSync(WORK_PARENT, { recursive: true });
+  const dir = fs.mkdtempSync(path.join(WORK_PARENT, 'native-dialogs-'));
   try {
     const before = await waitFor(() => x11Windows(t.pid).length && x11Windows(t.pid), { what: 'the window' });
     await fn(t, dir, before);
