@@ -158,7 +158,7 @@ test('a file with nothing to gain is left alone, without an undo step', async ()
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tarvo-compact-'));
   const compact = path.join(dir, 'compact.pdf');
   execFileSync('qpdf', ['--object-streams=generate', '--compress-streams=y', path.resolve(PICTURES, '../../redact/secret.pdf'), '--pages', '.', '3', '--', compact]);
-  const { s, t } = await opened(compact, 1);
+  const { s, t, dir: copyDir } = await opened(compact, 1);
   try {
     const before = await working(t);
     const { toast } = await reduce(t, 'low');
@@ -167,6 +167,6 @@ test('a file with nothing to gain is left alone, without an undo step', async ()
     assert.deepEqual(await working(t), before);
   } finally {
     await s.close();
-    fs.rmSync(dir, { recursive: true, force: true });
+    for (const d of [dir, copyDir]) fs.rmSync(d, { recursive: true, force: true });
   }
 });

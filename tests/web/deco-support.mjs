@@ -1,15 +1,11 @@
 // Outside readers of the files the decoration tests make: qpdf's uncompressed dump, pdftotext
 // and pdffonts.
 import { execFileSync } from 'node:child_process';
-import fs from 'node:fs';
-import os from 'node:os';
-import path from 'node:path';
+import { scratchFile } from '../scratch.mjs';
 
+/** The bytes in a scratch file (removed when the tests end), for the outside tools. */
 export function tmpPdf(bytes, name = 'deco.pdf') {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tarvo-deco-'));
-  const file = path.join(dir, name);
-  fs.writeFileSync(file, bytes);
-  return file;
+  return scratchFile(bytes, name, 'tarvo-deco-');
 }
 
 /** The file as qpdf writes it with every stream uncompressed and no object streams. */
