@@ -246,6 +246,54 @@ test('after a fling the page where it stops is drawn and the renderer keeps noth
   }
 });
 
+test('the rail shows the pictures of the thumbnails near its view only, and shows them again on coming back', async () => {
+  const t = await startTarvo();
+  try {
+    await sampleShown(t);
+    assert.equal(await loadGenerated(t, 60, 'sixty.pdf'), 60);
+    // Pages whose thumbnail shows a loaded picture, and pages whose picture is set aside.
+    const pictures = () => t.exec(() => {
+      const shown = [];
+      const aside = [];
+      for (const el of document.getElementById('thumbs').children) {
+        const img = el.querySelector('.tpic img');
+        if (!img) continue;
+        if (img.hasAttribute('src')) {
+          if (img.complete && img.naturalWidth > 0) shown.push(Number(el.dataset.i));
+        } else {
+          aside.push(Number(el.dataset.i));
+        }
+      }
+      return { shown, aside };
+    });
+    const railTo = (where) => t.exec((w) => {
+      const rail = document.getElementById('thumbs');
+      rail.scrollTop = w === 'end' ? rail.scrollHeight : 0;
+    }, where);
+    let now = null;
+    await waitFor(async () => (now = await pictures()).shown.includes(0), { what: 'the first thumbnail', timeout: 20000 });
+    await railTo('end');
+    await waitFor(async () => (now = await pictures()).shown.includes(59) && now.aside.includes(0),
+      { what: 'the last thumbnail drawn and the first set aside', timeout: 20000 }).catch(() => {});
+    assert.ok(now.shown.includes(59), `the last page's picture is shown: ${JSON.stringify(now)}`);
+    assert.ok(now.aside.includes(0), `the first page's picture is set aside: ${JSON.stringify(now)}`);
+    assert.ok(Math.min(...now.shown) >= 40, `only pictures near the rail's view are shown: ${now.shown}`);
+    await railTo('start');
+    await waitFor(async () => (now = await pictures()).shown.includes(0) && now.aside.includes(59),
+      { what: 'the first picture back', timeout: 20000 }).catch(() => {});
+    assert.ok(now.shown.includes(0), `the first page's picture is shown again: ${JSON.stringify(now)}`);
+    assert.ok(now.aside.includes(59), `the last page's picture is set aside: ${JSON.stringify(now)}`);
+    // What comes back is the picture drawn for the page, at the size it was drawn.
+    const size = await t.exec(() => {
+      const img = document.getElementById('thumbs').children[0].querySelector('.tpic img');
+      return { natural: [img.naturalWidth, img.naturalHeight], drawn: [Number(img.getAttribute('width')), Number(img.getAttribute('height'))] };
+    });
+    assert.deepEqual(size.natural, size.drawn);
+  } finally {
+    await t.close();
+  }
+});
+
 test('the theme toggle switches the palette and is stored under pelmo-theme', async () => {
   const t = await startTarvo();
   try {

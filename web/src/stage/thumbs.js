@@ -176,6 +176,28 @@ async function drawThumb(el, rec, i) {
 // The pictures of the current thumbnails, given back when the rail is built again.
 const thumbPictureUrls = new Set();
 
+// A thumbnail's picture is shown only while the thumbnail is near the rail's view. A shown picture
+// holds its decoded pixels and its compressed bytes in the page, some 70 KB a page, which a long
+// book read end to end (the rail follows the reader) piled up for every page; set aside, it keeps
+// only its address and is shown again from it when the rail comes back to it.
+export const PICTURE_MARGIN_PX = 2 * THUMB_MARGIN_PX;
+let pictureObserver = null;
+
+function ensurePictureObserver() {
+  if (pictureObserver || typeof IntersectionObserver !== 'function') return pictureObserver;
+  pictureObserver = new IntersectionObserver((entries) => {
+    for (const { target: img, isIntersecting } of entries) showPicture(img, isIntersecting);
+  }, { root: $('thumbs'), rootMargin: PICTURE_MARGIN_PX + 'px' });
+  return pictureObserver;
+}
+
+function showPicture(img, shown) {
+  const url = img.dataset.picture;
+  if (!url || !thumbPictureUrls.has(url)) return;
+  if (shown && img.getAttribute('src') !== url) img.src = url;
+  else if (!shown && img.hasAttribute('src')) img.removeAttribute('src');
+}
+
 /** A drawn thumbnail as it is kept in the rail: a compressed picture rather than the canvas, whose
  *  bitmap would stay in memory for every page of the document (about 100 KB each; a thousand
  *  pages' thumbnails took some 100 MB). The canvas itself when it cannot be compressed. */
@@ -192,8 +214,13 @@ async function keptPicture(canvas) {
   img.alt = '';
   img.width = canvas.width;
   img.height = canvas.height;
-  img.src = URL.createObjectURL(blob);
-  thumbPictureUrls.add(img.src);
+  // Its place keeps the picture's shape while the picture is set aside.
+  img.style.aspectRatio = `${canvas.width} / ${canvas.height}`;
+  img.dataset.picture = URL.createObjectURL(blob);
+  thumbPictureUrls.add(img.dataset.picture);
+  img.src = img.dataset.picture;
+  const observer = ensurePictureObserver();
+  if (observer) observer.observe(img);
   canvas.width = 0;
   canvas.height = 0;
   return img;
@@ -201,10 +228,14 @@ async function keptPicture(canvas) {
 
 function releaseThumbPicture(el) {
   const img = el.querySelector('.tpic img');
-  if (img && thumbPictureUrls.delete(img.src)) URL.revokeObjectURL(img.src);
+  if (!img) return;
+  if (pictureObserver) pictureObserver.unobserve(img);
+  const url = img.dataset.picture;
+  if (url && thumbPictureUrls.delete(url)) URL.revokeObjectURL(url);
 }
 
 function releaseThumbPictures() {
+  if (pictureObserver) pictureObserver.disconnect();
   for (const url of thumbPictureUrls) URL.revokeObjectURL(url);
   thumbPictureUrls.clear();
 }
