@@ -19,14 +19,28 @@ namespace {
 
 constexpr const char* kAssetScheme = "tarvo";
 
-// A tab's web process gives back memory it no longer uses (the script heap's garbage, decoded
-// pictures, the engine's caches, freed allocator pages) once it holds a third of this, and
+// A tab's web process gives back memory it no longer uses (decoded pictures, the engine's caches,
+// freed allocator pages) once it holds a third of this, and
 // harder at half of it; it is looked at every few seconds. The engine's own bound is the
 // machine's memory up to 3 GB, so it released nothing before a process held 1 GB, while a long
 // book read end to end kept a hundred MB and more it had done with. No process is ever ended for
 // its size.
 constexpr guint kWebMemoryLimitMiB = 1024;
 constexpr double kWebMemoryPollSeconds = 5;
+
+// The script engine of a web process collects its whole heap only once the heap has grown by a
+// factor that shrinks as the heap nears the machine's memory: it doubles while the heap is under a
+// quarter of it, which on a machine of 16 GB is every heap a document makes. Nothing else collects
+// it, neither the engine's idle timers nor the release above (a gigabyte of garbage stayed for
+// minutes), so a long book read end to end kept some 80 MB of garbage. The engine is told the
+// machine has the memory of the bound: heaps of a few hundred MB are then collected after smaller
+// growth. A value the user set for the engine stands.
+constexpr const char* kScriptHeapMemoryVariable = "JSC_forceRAMSize";
+
+void size_script_heaps_to_the_bound() {
+  const std::string bytes = std::to_string(static_cast<unsigned long long>(kWebMemoryLimitMiB) * 1024 * 1024);
+  g_setenv(kScriptHeapMemoryVariable, bytes.c_str(), FALSE);
+}
 
 /** A new web context (owned by the caller) on `data`, its web processes under that bound. */
 WebKitWebContext* new_web_context(WebKitWebsiteDataManager* data) {
@@ -67,6 +81,8 @@ struct Application::Impl {
     std::string cache_dir = std::string(g_get_user_cache_dir()) + "/" + opts().identifier;
     GObjectPtr<WebKitWebsiteDataManager> data(WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(
         WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr)));
+    // Web processes take the environment they start with.
+    size_script_heaps_to_the_bound();
     context = new_web_context(data.get());
     layer = std::make_unique<GtkWindowLayer>(
         app, context, opts().automation,
