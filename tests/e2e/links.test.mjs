@@ -21,6 +21,21 @@ function pageInView(t, i) {
   }, i);
 }
 
+/** Whether the element under `selector` lies wholly in the stage's visible area and the stage has
+ *  stopped moving (a jump back scrolls smoothly: a box seen mid-way may be gone when clicked). */
+function settledInView(t, selector) {
+  return t.execAsync(async (sel) => {
+    const stage = $('stage');
+    const before = stage.scrollTop;
+    await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+    const el = document.querySelector(sel);
+    if (!el || stage.scrollTop !== before) return false;
+    const s = stage.getBoundingClientRect();
+    const r = el.getBoundingClientRect();
+    return r.top >= s.top && r.bottom <= s.bottom && r.left >= s.left && r.right <= s.right;
+  }, selector);
+}
+
 test('click a link box and a bookmark; web links ask, script links are refused; Go to page; F4', async () => {
   const t = await startTarvo({ args: [LINKS_PDF] });
   try {
@@ -35,7 +50,7 @@ test('click a link box and a bookmark; web links ask, script links are refused; 
 
     // A web link asks; Cancel opens nothing. A script link is refused with a toast.
     await t.exec(() => goto(0));
-    await waitFor(() => pageInView(t, 0), { what: 'page 1 back in view' });
+    await waitFor(() => settledInView(t, '.pagewrap[data-i="0"] .lnk:nth-child(2)'), { what: 'page 1 back in view' });
     await t.client.elementClick(await element(t, '.pagewrap[data-i="0"] .lnk:nth-child(2)'));
     await waitFor(() => t.exec(() => !!document.querySelector('#scrim .modal h3')), { what: 'the link question' });
     const asked = await t.exec(() => ({ title: document.querySelector('#scrim h3').textContent, address: document.querySelector('#scrim b').textContent }));
